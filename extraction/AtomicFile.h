@@ -1,0 +1,28 @@
+#pragma once
+
+// Whole-file writes that either complete or leave the destination untouched: the bytes go to
+// a temporary file in the destination's folder, which is flushed to disk and then renamed
+// over the destination. A destination that is a symbolic link is written through to the
+// file it points at; the link stays.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "ErrorText.h"
+
+enum class ExistingFile {
+    Replace,  // an existing destination is replaced, keeping its permission bits
+    Keep,     // an existing destination is an error, even one that appears during the write
+};
+
+class DestinationExistsError : public ExtractionError {
+public:
+    using ExtractionError::ExtractionError;
+};
+
+// Throws ExtractionError with the writer's message for the failure (see IoErrorMessage), or
+// DestinationExistsError when existing is Keep and the destination exists. No temporary file
+// outlives a failure. A file-size limit fails the write instead of ending the process.
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         ExistingFile existing);

@@ -1,0 +1,24 @@
+#pragma once
+
+// The messages the extraction core fails with, and the one rule every front end applies
+// before showing one.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A failure of a scan or a save. what() is the message for the user, without the full stop
+// that WithFullStop adds when it is shown.
+class ExtractionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Appends a full stop unless the message is empty or already ends in a character whose code
+// is not above that of the full stop: "Disk full" gets one, "Stream read error." or a message
+// ending in a space, comma or closing parenthesis does not.
+std::string WithFullStop(std::string_view message);
+
+// The text for a file error code of the tactic file writer: the known codes have their own
+// wording, any other reads "I/O error <code>".
+std::string IoErrorMessage(int code);

@@ -1,0 +1,170 @@
+#include "MatchScan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "ErrorText.h"
+#include "SignatureSearch.h"
+
+namespace {
+
+[[noreturn]] void throwStreamReadError() {
+    throw ExtractionError("Stream read error");
+}
+
+// A match file open for reading. Only regular files are accepted: a FIFO, socket, device or
+// folder is refused at once, and opening without blocking keeps a FIFO without a writer from
+// stalling the program.
+class MatchFile {
+public:
+    explicit MatchFile(const std::string& path) {
+        if (path.find('\0') == std::string::npos) {
+            m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }
+        struct stat status {};
+        if (m_fd >= 0 && (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd < 0) {
+            throw ExtractionError("Cannot open file " + path);
+        }
+    }
+    MatchFile(const MatchFile&) = delete;
+    MatchFile& operator=(const MatchFile&) = delete;
+    ~MatchFile() { ::close(m_fd); }
+
+    // Reads up to size bytes; returns 0 only at the end of the file.
+    std::size_t readSome(std::uint8_t* destination, std::size_t size) {
+        for (;;) {
+            const ssize_t count = ::read(m_fd, destination, size);
+            if (count >= 0) {
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR) {
+                throwStreamReadError();
+            }
+        }
+    }
+
+    // Fills destination completely, or fails as a read past the end of the file.
+    void readExactly(std::uint8_t* destination, std::size_t size) {
+        while (size > 0) {
+            const std::size_t count = readSome(destination, size);
+            if (count == 0) {
+                throwStreamReadError();
+            }
+            destination += count;
+            size -= count;
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Streams the file through one buffer. Window p (the three bytes at offset p) counts as
+// examined only while a fourth byte follows it, which reproduces the original loop's rule that
+// the last window of a file is never looked at; the window at offset 0 of a three-byte file is
+// the one exception and is handled at the end.
+class Scanner {
+public:
+    Scanner(MatchFile& file, const std::function<void(const FoundTactic&)>& onFound)
+        : m_file(file), m_onFound(onFound), m_buffer(kScanBufferSize) {}
+
+    void run() {
+        bool atEnd = false;
+        while (m_nextSlot <= 2) {
+            if (m_length - m_next >= 4) {
+                const std::size_t searched = m_length - m_next - 1;
+                const std::size_t hit = FindSignature(m_buffer.data() + m_next, searched);
+                if (hit < searched) {
+                    capture(m_next + hit);
+                    continue;
+                }
+                m_next = m_length - 3;
+            }
+            if (atEnd) {
+                break;
+            }
+            atEnd = !refill();
+        }
+        if (m_bufferOffset == 0 && m_length < 3) {
+            throwStreamReadError();
+        }
+        if (m_bufferOffset == 0 && m_length == 3 && m_next == 0 &&
+            std::equal(TacticSignature.begin(), TacticSignature.end(), m_buffer.begin())) {
+            throwStreamReadError();  // a lone signature: no block follows it
+        }
+    }
+
+private:
+    // Moves the unexamined tail to the front and appends what the file gives next.
+    bool refill() {
+        std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_next),
+                  m_buffer.begin() + static_cast<std::ptrdiff_t>(m_length), m_buffer.begin());
+        m_bufferOffset += m_next;
+        m_length -= m_next;
+        m_next = 0;
+        const std::size_t count =
+            m_file.readSome(m_buffer.data() + m_length, m_buffer.size() - m_length);
+        m_length += count;
+        return count > 0;
+    }
+
+    // The signature starts at m_buffer[at]; its block starts one byte later. The block is
+    // assembled apart and handed on only once complete.
+    void capture(std::size_t at) {
+        const std::size_t blockStart = at + 1;
+        FoundTactic found{m_nextSlot, m_bufferOffset + blockStart, {}};
+        const std::size_t inBuffer = std::min(kTacticBlockSize, m_length - blockStart);
+        std::memcpy(found.block.data(), m_buffer.data() + blockStart, inBuffer);
+        if (inBuffer == kTacticBlockSize) {
+            m_next = blockStart + kTacticBlockSize;
+        } else {
+            m_file.readExactly(found.block.data() + inBuffer, kTacticBlockSize - inBuffer);
+            m_bufferOffset = found.offset + kTacticBlockSize;
+            m_length = 0;
+            m_next = 0;
+        }
+        ++m_nextSlot;
+        m_onFound(found);
+    }
+
+    MatchFile& m_file;
+    const std::function<void(const FoundTactic&)>& m_onFound;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_bufferOffset = 0;  // file offset of m_buffer[0]
+    std::size_t m_length = 0;          // bytes held in m_buffer
+    std::size_t m_next = 0;            // first window in m_buffer not yet examined
+    int m_nextSlot = 1;
+};
+
+}  // namespace
+
+TacticBlock& TacticSlot(int k) {
+    static std::array<TacticBlock, 2> slots{};
+    if (k != 1 && k != 2) {
+        throw std::out_of_range("tactic slot " + std::to_string(k));
+    }
+    return slots[static_cast<std::size_t>(k - 1)];
+}
+
+void FindTactics(const std::string& path, const std::function<void(const FoundTactic&)>& onFound) {
+    MatchFile file(path);
+    Scanner(file, onFound).run();
+}
+
+void ScanMatch(const std::string& path, const std::function<void(int)>& onCaptured) {
+    FindTactics(path, [&](const FoundTactic& found) {
+        TacticSlot(found.slot) = found.block;
+        onCaptured(found.slot);
+    });
+}

@@ -1,0 +1,167 @@
+#include "TacticFile.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace {
+
+constexpr std::string_view kExtension = ".tac";
+constexpr std::string_view kPersonName = "Quorvanteles";
+constexpr std::uint8_t kUnmappable = '?';
+
+#ifdef _WIN32
+constexpr std::string_view kComponentSeparators = "\\:";
+#else
+constexpr std::string_view kComponentSeparators = "/";
+#endif
+
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool containsIgnoringAsciiCase(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char a, char b) { return asciiUpper(a) == asciiUpper(b); }) != text.end();
+}
+
+// One character of a UTF-8 string: a code point, or a lone byte that is not valid UTF-8.
+struct Character {
+    std::size_t size;  // bytes it takes
+    std::optional<char32_t> codePoint;
+};
+
+Character characterAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {1, lead};
+    }
+    std::size_t size = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;  // below this the sequence would be an overlong form
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2, codePoint = lead & 0x1Fu, smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3, codePoint = lead & 0x0Fu, smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4, codePoint = lead & 0x07u, smallest = 0x10000;
+    } else {
+        return {1, std::nullopt};
+    }
+    if (at + size > text.size()) {
+        return {1, std::nullopt};
+    }
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80) {
+            return {1, std::nullopt};
+        }
+        codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < smallest || surrogate || codePoint > 0x10FFFF) {
+        return {1, std::nullopt};
+    }
+    return {size, codePoint};
+}
+
+// Byte offsets at which the characters of text start.
+std::vector<std::size_t> characterStarts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at += characterAt(text, at).size) {
+        starts.push_back(at);
+    }
+    return starts;
+}
+
+// Windows-1252 bytes 0x80 to 0x9F; a zero marks the five it leaves undefined, which Windows
+// maps to the C1 control of the same number.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::uint8_t windows1252Code(char32_t codePoint) {
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
+        return static_cast<std::uint8_t>(codePoint);
+    }
+    for (std::size_t i = 0; i < kWindows1252High.size(); ++i) {
+        const char32_t mapped =
+            kWindows1252High[i] != 0 ? kWindows1252High[i] : static_cast<char32_t>(0x80 + i);
+        if (mapped == codePoint) {
+            return static_cast<std::uint8_t>(0x80 + i);
+        }
+    }
+    return kUnmappable;
+}
+
+void appendLittleEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+template <typename Codes>
+void appendWide(std::vector<std::uint8_t>& out, const Codes& codes) {
+    for (const auto code : codes) {
+        out.push_back(static_cast<std::uint8_t>(code));
+        out.push_back(0);
+    }
+}
+
+}  // namespace
+
+TacticDestination DestinationFromChosenName(std::string_view chosen) {
+    std::string path(chosen);
+    if (!containsIgnoringAsciiCase(path, kExtension)) {
+        path += kExtension;
+    }
+    const std::size_t separator = path.find_last_of(kComponentSeparators);
+    std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+    const std::vector<std::size_t> starts = characterStarts(name);
+    if (starts.size() >= kExtension.size()) {
+        name.resize(starts[starts.size() - kExtension.size()]);
+    }
+    return {path, name};
+}
+
+std::vector<std::uint8_t> EncodeTacticName(std::string_view name) {
+    std::vector<std::uint8_t> codes;
+    for (std::size_t at = 0; at < name.size();) {
+        const Character character = characterAt(name, at);
+        codes.push_back(character.codePoint ? windows1252Code(*character.codePoint) : kUnmappable);
+        at += character.size;
+    }
+    return codes;
+}
+
+std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCodes,
+                                          const TacticBlock& block) {
+    if (nameCodes.size() > kMaxTacticNameLength) {
+        throw ExtractionError("Tactic name is longer than 127 characters");
+    }
+    std::vector<std::uint8_t> image = {0x02, 0x01, 'c', 'a', 't', '.', 0x0F, 0x00, 0x00, 0x0F};
+    image.reserve(932 + 2 * nameCodes.size());
+    appendLittleEndian32(image, static_cast<std::uint32_t>(nameCodes.size()));
+    appendWide(image, nameCodes);
+    image.insert(image.end(), {0x00, 0x00});
+    appendLittleEndian32(image, static_cast<std::uint32_t>(kPersonName.size()));
+    appendWide(image, kPersonName);
+    image.insert(image.end(), 6, 0x00);
+    image.insert(image.end(), block.begin(), block.end());
+    return image;
+}
+
+std::optional<TacticDestination> SaveTactic(TacticBlock block,
+                                            const ChooseDestination& chooseDestination,
+                                            ExistingFile existing) {
+    const std::optional<std::string> chosen = chooseDestination();
+    if (!chosen) {
+        return std::nullopt;
+    }
+    TacticDestination destination = DestinationFromChosenName(*chosen);
+    const std::vector<std::uint8_t> image =
+        TacticFileImage(EncodeTacticName(destination.tacticName), block);
+    WriteFileAtomically(destination.path, image, existing);
+    return destination;
+}

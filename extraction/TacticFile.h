@@ -1,0 +1,53 @@
+#pragma once
+
+// The tactic file writer: turns a tactic block into a tactic file (*.tac) under a name the
+// user chooses.
+//
+// File layout (little-endian): 02 01 "cat." 0F 00 00 0F, the name length L (32 bits), the name
+// as L 16-bit units, 00 00, 12 (32 bits), the fixed person name "Quorvanteles" as 12 16-bit
+// units, six zero bytes, the 882-byte block: 932 + 2L bytes in all.
+//
+// Failures throw ExtractionError with the user's message. Saves are atomic: a failed save
+// leaves no file behind and an existing file as it was.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "MatchScan.h"
+
+inline constexpr std::size_t kMaxTacticNameLength = 127;
+
+struct TacticDestination {
+    std::string path;        // the file to write
+    std::string tacticName;  // the name stored inside it, as UTF-8
+};
+
+// Adds ".tac" unless the path already holds it anywhere (ASCII letters compared without case,
+// folders included), and takes the tactic name from the last path component without its last
+// four characters. Components are separated by '/' here, by '\' and drive colons on Windows.
+TacticDestination DestinationFromChosenName(std::string_view chosen);
+
+// One 8-bit code per character of a UTF-8 name: the character's Windows-1252 code, or '?' for
+// a character that code page lacks and for each byte that is not valid UTF-8.
+std::vector<std::uint8_t> EncodeTacticName(std::string_view name);
+
+// The complete bytes of a tactic file. Throws when the name has more than 127 characters.
+std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCodes,
+                                          const TacticBlock& block);
+
+// Shows the save dialog (or whatever stands in for it): the chosen file name, or nothing when
+// the user cancelled.
+using ChooseDestination = std::function<std::optional<std::string>()>;
+
+// Writes block as a tactic file at the destination that chooseDestination yields. The block is
+// taken by value, so the file holds the slot as it was when the save began. Returns where the
+// file went, or nothing when the user cancelled.
+std::optional<TacticDestination> SaveTactic(TacticBlock block,
+                                            const ChooseDestination& chooseDestination,
+                                            ExistingFile existing = ExistingFile::Replace);

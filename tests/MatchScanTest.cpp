@@ -1,0 +1,241 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ErrorText.h"
+#include "MatchScan.h"
+#include "ReferenceScan.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kFiller = 0x55;
+
+// A block that starts like every captured one and is recognisably its own after that.
+TacticBlock MakeBlock(std::uint8_t seed) {
+    TacticBlock block{};
+    block[0] = 0xC1;
+    block[1] = 0x06;
+    for (std::size_t i = 2; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>(seed + i * 7);
+    }
+    return block;
+}
+
+// A match of the given size: filler bytes with a signature and its block planted at each of
+// the given offsets (cut off where the file ends).
+Bytes MakeMatch(std::size_t size, std::initializer_list<std::size_t> signatureOffsets) {
+    Bytes bytes(size, kFiller);
+    std::uint8_t seed = 1;
+    for (const std::size_t offset : signatureOffsets) {
+        bytes.at(offset) = 0x00;
+        const TacticBlock block = MakeBlock(seed++);
+        for (std::size_t i = 0; i < block.size() && offset + 1 + i < size; ++i) {
+            bytes[offset + 1 + i] = block[i];
+        }
+    }
+    return bytes;
+}
+
+struct ScanOutcome {
+    std::vector<ReferenceCapture> captures;
+    std::vector<int> slots;
+    std::string error;
+};
+
+ScanOutcome RunFindTactics(const std::string& path) {
+    ScanOutcome outcome;
+    try {
+        FindTactics(path, [&](const FoundTactic& found) {
+            outcome.captures.push_back({found.offset, found.block});
+            outcome.slots.push_back(found.slot);
+        });
+    } catch (const ExtractionError& error) {
+        outcome.error = error.what();
+    }
+    return outcome;
+}
+
+void ExpectSameAsReference(const TempDir& dir, const Bytes& bytes) {
+    const std::string path = dir / "match.pkm";
+    WriteBytes(path, bytes);
+    const ReferenceResult expected = ReferenceScan(bytes);
+    const ScanOutcome actual = RunFindTactics(path);
+    EXPECT_EQ(actual.error, expected.streamReadError ? "Stream read error" : "");
+    ASSERT_EQ(actual.captures.size(), expected.captures.size());
+    for (std::size_t i = 0; i < expected.captures.size(); ++i) {
+        EXPECT_EQ(actual.captures[i].offset, expected.captures[i].offset) << "capture " << i;
+        EXPECT_TRUE(actual.captures[i].block == expected.captures[i].block) << "capture " << i;
+        EXPECT_EQ(actual.slots[i], static_cast<int>(i) + 1);
+    }
+}
+
+struct MatchCase {
+    const char* why;
+    Bytes bytes;
+};
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(FindTactics, AgreesWithTheReferenceOnTheEdgeCases) {
+    const Bytes signature(TacticSignature.begin(), TacticSignature.end());
+    const std::size_t B = kScanBufferSize;
+    const MatchCase cases[] = {
+        {"empty file", {}},
+        {"one byte", {0x00}},
+        {"two bytes", {0x00, 0xC1}},
+        {"exactly a signature: its only window is examined, no block follows", signature},
+        {"three other bytes", {0x00, 0xC1, 0x07}},
+        {"signature then one byte: window 0 examined, block short", Concat(signature, {0x01})},
+        {"signature at 0 with exactly its block", MakeMatch(883, {0})},
+        {"block one byte short", MakeMatch(882, {0})},
+        {"signature in the last three bytes is never examined",
+         Concat(Bytes(1000, kFiller), signature)},
+        {"signature in the last four bytes is examined, block short",
+         Concat(Concat(Bytes(1000, kFiller), signature), {0x01})},
+        {"second signature inside the first block (882 after)", MakeMatch(3000, {10, 892})},
+        {"second signature just after the first block (883 after)", MakeMatch(3000, {10, 893})},
+        {"a third signature is never looked for, even cut short", MakeMatch(2000, {0, 883, 1766})},
+        {"second block cut short: error after the first capture", MakeMatch(1500, {0, 1000})},
+        {"second signature right behind the block, file then ends",
+         Concat(MakeMatch(883, {0}), signature)},
+        {"block straddling the first buffer fill", MakeMatch(B + 2000, {B - 400})},
+        {"block straddling, next signature right behind it",
+         MakeMatch(B + 3000, {B - 400, B + 483})},
+        {"block ends exactly at the buffer end", MakeMatch(B + 100, {B - 883})},
+        {"block cut short by the end, across a fill", MakeMatch(B + 100, {B - 300})},
+        {"signatures straddling a later fill", MakeMatch(3 * B, {2 * B - 4, 2 * B + 1000})},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ExpectSameAsReference(dir, c.bytes);
+    }
+}
+
+TEST(FindTactics, AgreesWithTheReferenceWhereverASignatureMeetsABufferFill) {
+    // The first fill ends at kScanBufferSize; later ones three bytes short of each multiple,
+    // because the unexamined tail is carried over. Try every nearby position for both.
+    TempDir dir;
+    for (const std::size_t boundary : {kScanBufferSize, 2 * kScanBufferSize - 3}) {
+        for (std::size_t offset = boundary - 6; offset <= boundary + 2; ++offset) {
+            SCOPED_TRACE("signature at " + std::to_string(offset));
+            ExpectSameAsReference(dir, MakeMatch(boundary + 2000, {offset}));
+            ExpectSameAsReference(dir, MakeMatch(offset + 4, {offset}));
+        }
+    }
+}
+
+TEST(FindTactics, AgreesWithTheReferenceOnRandomMatches) {
+    std::mt19937 random(20261215);
+    // Bytes mostly drawn from the signature's own, so partial matches abound.
+    const std::uint8_t alphabet[] = {0x00, 0xC1, 0x06, 0x00, 0xC1, 0x42};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<std::size_t> size(0, 3 * kScanBufferSize);
+    TempDir dir;
+    for (std::size_t round = 0; round < 60; ++round) {
+        Bytes bytes(round < 20 ? round : size(random));
+        for (auto& byte : bytes) {
+            byte = alphabet[pick(random)];
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) +
+                     " bytes");
+        ExpectSameAsReference(dir, bytes);
+    }
+}
+
+TEST(FindTactics, ReportsOffsetsBeyondFourGibibytes) {
+    TempDir dir;
+    const std::string path = dir / "big.pkm";
+    const std::uint64_t offset = (std::uint64_t{1} << 32) + 100;
+    const Bytes tail = MakeMatch(1000, {0});
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    // A sparse file: the zero bytes before the signature take no disk space.
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+    const ScanOutcome outcome = RunFindTactics(path);
+    EXPECT_EQ(outcome.error, "");
+    ASSERT_EQ(outcome.captures.size(), 1U);
+    EXPECT_EQ(outcome.captures[0].offset, offset + 1);
+}
+
+TEST(FindTactics, RefusesWhatIsNotARegularFileAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe.pkm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folder = dir / "folder.pkm";
+    std::filesystem::create_directory(folder);
+    const std::string missing = dir / "missing file.pkm";
+    for (const std::string& path :
+         {fifo, folder, missing, std::string("/dev/null"), std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(RunFindTactics(path).error, "Cannot open file " + path);
+    }
+}
+
+class ScanMatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TacticSlot(1) = m_old1;
+        TacticSlot(2) = m_old2;
+    }
+
+    std::vector<int> scan(const Bytes& bytes) {
+        const std::string path = m_dir / "match.pkm";
+        WriteBytes(path, bytes);
+        std::vector<int> reports;
+        ScanMatch(path, [&](int k) { reports.push_back(k); });
+        return reports;
+    }
+
+    TempDir m_dir;
+    const TacticBlock m_old1 = MakeBlock(101);
+    const TacticBlock m_old2 = MakeBlock(102);
+};
+
+TEST_F(ScanMatchTest, FillsEachSlotBeforeReportingIt) {
+    const std::string path = m_dir / "match.pkm";
+    WriteBytes(path, MakeMatch(5000, {100, 2000}));
+    std::vector<int> reports;
+    ScanMatch(path, [&](int k) {
+        EXPECT_TRUE(TacticSlot(k) == MakeBlock(static_cast<std::uint8_t>(k))) << "slot " << k;
+        reports.push_back(k);
+    });
+    EXPECT_EQ(reports, (std::vector<int>{1, 2}));
+}
+
+TEST_F(ScanMatchTest, AMatchWithOneTacticLeavesSlotTwoAsItWas) {
+    EXPECT_EQ(scan(MakeMatch(2000, {500})), std::vector<int>{1});
+    EXPECT_TRUE(TacticSlot(1) == MakeBlock(1));
+    EXPECT_TRUE(TacticSlot(2) == m_old2);
+}
+
+TEST_F(ScanMatchTest, AMatchWithoutTacticsReportsNothingAndChangesNoSlot) {
+    EXPECT_EQ(scan(Bytes(5000, kFiller)), std::vector<int>{});
+    EXPECT_TRUE(TacticSlot(1) == m_old1);
+    EXPECT_TRUE(TacticSlot(2) == m_old2);
+}
+
+TEST_F(ScanMatchTest, ABlockCutShortLeavesItsSlotUntouched) {
+    const std::string path = m_dir / "match.pkm";
+    WriteBytes(path, MakeMatch(1500, {0, 1000}));
+    std::vector<int> reports;
+    EXPECT_THROW(ScanMatch(path, [&](int k) { reports.push_back(k); }), ExtractionError);
+    EXPECT_EQ(reports, std::vector<int>{1});
+    EXPECT_TRUE(TacticSlot(1) == MakeBlock(1));
+    EXPECT_TRUE(TacticSlot(2) == m_old2);
+}
+
+}  // namespace

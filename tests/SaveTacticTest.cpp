@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ErrorText.h"
+#include "TacticFile.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TacticBlock BlockOf(std::uint8_t fill) {
+    TacticBlock block{};
+    block.fill(fill);
+    block[0] = 0xC1;
+    block[1] = 0x06;
+    return block;
+}
+
+ChooseDestination Choose(const std::string& name) {
+    return [name] { return std::optional<std::string>(name); };
+}
+
+std::string SaveError(const TacticBlock& block, const std::string& chosen,
+                      ExistingFile existing = ExistingFile::Replace) {
+    try {
+        SaveTactic(block, Choose(chosen), existing);
+    } catch (const ExtractionError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+Bytes ImageFor(std::string_view name, const TacticBlock& block) {
+    return TacticFileImage(EncodeTacticName(name), block);
+}
+
+TEST(SaveTactic, WritesTheFileUnderTheChosenNameWithTheExtensionAdded) {
+    TempDir dir;
+    const auto saved = SaveTactic(BlockOf(0x11), Choose(dir / "Attack"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->path, dir / "Attack.tac");
+    EXPECT_EQ(saved->tacticName, "Attack");
+    const Bytes written = ReadBytes(dir / "Attack.tac");
+    EXPECT_EQ(written.size(), 944U);
+    EXPECT_EQ(written, ImageFor("Attack", BlockOf(0x11)));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Attack.tac"});
+}
+
+TEST(SaveTactic, CancellingWritesNothing) {
+    TempDir dir;
+    EXPECT_FALSE(SaveTactic(BlockOf(0x11), [] { return std::optional<std::string>(); }));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(SaveTactic, WritesTheBlockAsItWasWhenTheSaveBegan) {
+    TempDir dir;
+    TacticSlot(1) = BlockOf(0x22);
+    SaveTactic(TacticSlot(1), [&] {
+        TacticSlot(1) = BlockOf(0x33);  // say, a Load finishing while the dialog is open
+        return std::optional<std::string>(dir / "x.tac");
+    });
+    EXPECT_EQ(ReadBytes(dir / "x.tac"), ImageFor("x", BlockOf(0x22)));
+}
+
+TEST(SaveTactic, TakesNamesUpTo127CharactersAndRefusesLongerOnesBeforeWriting) {
+    TempDir dir;
+    const std::string name127(127, 'n');
+    SaveTactic(BlockOf(1), Choose(dir / name127));
+    EXPECT_EQ(ReadBytes(dir / (name127 + ".tac")).size(), 932U + 254U);
+
+    TempDir empty;
+    EXPECT_EQ(SaveError(BlockOf(1), empty / std::string(128, 'n')),
+              "Tactic name is longer than 127 characters");
+    EXPECT_TRUE(empty.entries().empty());
+}
+
+TEST(SaveTactic, ReplacesAnExistingFileKeepingItsMode) {
+    TempDir dir;
+    const std::string path = dir / "Press.tac";
+    WriteBytes(path, Bytes(5000, 0xAB));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    SaveTactic(BlockOf(0x44), Choose(path));
+    EXPECT_EQ(ReadBytes(path), ImageFor("Press", BlockOf(0x44)));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+}
+
+TEST(SaveTactic, GivesANewFileTheModeOfAPlainCreate) {
+    TempDir dir;
+    const mode_t previous = ::umask(022);
+    SaveTactic(BlockOf(0x44), Choose(dir / "new"));
+    ::umask(previous);
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / "new.tac").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644U);
+}
+
+TEST(SaveTactic, WritesThroughASymbolicLinkAndKeepsTheLink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "real");
+    WriteBytes(dir / "real/target.tac", Bytes(10, 0));
+    std::filesystem::create_symlink("real/target.tac", dir.path() / "link.tac");
+    SaveTactic(BlockOf(0x55), Choose(dir / "link.tac"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.tac"));
+    EXPECT_EQ(ReadBytes(dir / "real/target.tac"), ImageFor("link", BlockOf(0x55)));
+}
+
+TEST(SaveTactic, KeepModeRefusesAnExistingFileAndLeavesItAlone) {
+    TempDir dir;
+    const std::string path = dir / "Derby-1.tac";
+    const Bytes old(700, 0x7E);
+    WriteBytes(path, old);
+    EXPECT_THROW(SaveTactic(BlockOf(1), Choose(path), ExistingFile::Keep), DestinationExistsError);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Derby-1.tac"});
+}
+
+TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder.tac");
+    WriteBytes(dir / "file", Bytes(3, 0));
+    const std::pair<std::string, const char*> cases[] = {
+        {dir / "missing/Attack", "Invalid filename"},  // a folder on the path is missing
+        {dir / "file/Attack", "Invalid filename"},     // a file where a folder should be
+        {dir / "folder.tac", "File access denied"},    // the destination is a folder
+        // 100 characters, but 300 bytes: longer than a file name may be.
+        {dir /
+             [] {
+                 std::string n;
+                 for (int i = 0; i < 100; ++i)
+                     n += "\xE6\x97\xA5";
+                 return n;
+             }(),
+         "Invalid filename"},
+    };
+    for (const auto& [chosen, message] : cases) {
+        EXPECT_EQ(SaveError(BlockOf(1), chosen), message) << chosen;
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file", "folder.tac"}));
+}
+
+// Runs a save under a file-size limit and prints its error; meant for a death-test child.
+[[noreturn]] void SaveUnderFileSizeLimit(const std::string& path, rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::fputs(SaveError(BlockOf(1), path).c_str(), stderr);
+    std::exit(0);
+}
+
+TEST(SaveTactic, AFileSizeLimitReportsDiskFullAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir / "Press.tac";
+    const Bytes old(100, 0x7E);
+    WriteBytes(path, old);
+    // In a child, so that the limit binds nothing else.
+    EXPECT_EXIT(SaveUnderFileSizeLimit(path, 500), ::testing::ExitedWithCode(0), "^Disk full$");
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ErrorText.h"
+#include "TacticFile.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct NameRuleCase {
+    const char* chosen;
+    const char* written;
+    const char* tacticName;
+};
+
+TEST(DestinationFromChosenName, AddsTheExtensionAndDerivesTheName) {
+    const NameRuleCase cases[] = {
+        {"/Tactics/Attack", "/Tactics/Attack.tac", "Attack"},
+        {"Press.TAC", "Press.TAC", "Press"},
+        {"Press.Tac", "Press.Tac", "Press"},
+        {"a.txt", "a.txt.tac", "a.txt"},
+        // A folder holding ".tac" counts: no extension is added, and four characters go.
+        {"/my.tactics/x", "/my.tactics/x", "x"},
+        {"/d/x.tac/abcd", "/d/x.tac/abcd", ""},
+        {"/d/x.tac/ab", "/d/x.tac/ab", "ab"},  // three characters or fewer stay whole
+        {"a.tac.old", "a.tac.old", "a.tac"},
+        // A backslash is an ordinary character here, not a separator.
+        {"C:\\Tactics\\Attack", "C:\\Tactics\\Attack.tac", "C:\\Tactics\\Attack"},
+        // Characters, not bytes: "é" is one character of two bytes.
+        {"/t/Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9.tac", "Ataqu\xC3\xA9"},
+        {"/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9", "/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9.tac",
+         "x.t\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "a"},
+    };
+    for (const auto& c : cases) {
+        const TacticDestination destination = DestinationFromChosenName(c.chosen);
+        EXPECT_EQ(destination.path, c.written) << "chosen " << c.chosen;
+        EXPECT_EQ(destination.tacticName, c.tacticName) << "chosen " << c.chosen;
+    }
+}
+
+TEST(EncodeTacticName, GivesOneWindows1252CodePerCharacter) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"Attack", {'A', 't', 't', 'a', 'c', 'k'}},
+        {"Ataqu\xC3\xA9", {'A', 't', 'a', 'q', 'u', 0xE9}},  // é
+        {"\xE2\x82\xAC", {0x80}},                            // €
+        {"\xC5\xB8", {0x9F}},                                // Ÿ
+        {"\xC2\xA0\xC3\xBF", {0xA0, 0xFF}},                  // Latin-1 range as it is
+        {"\xC2\x81", {0x81}},                                // undefined byte, kept
+        {"\xC2\x80", {'?'}},                                 // a C1 control 1252 lacks
+        {"\xC5\x81", {'?'}},                                 // Ł: not in Windows-1252
+        {"\xE6\x97\xA5", {'?'}},                             // a CJK character
+        {"\xF0\x9F\x98\x80x", {'?', 'x'}},                   // four-byte character
+        {"a\xFF"
+         "b",
+         {'a', '?', 'b'}},                  // invalid byte
+        {"\xC3", {'?'}},                    // truncated sequence
+        {"\xC0\xAF", {'?', '?'}},           // overlong form
+        {"\xED\xA0\x80", {'?', '?', '?'}},  // encoded surrogate
+        {"", {}},
+    };
+    for (const auto& [name, codes] : cases) {
+        EXPECT_EQ(EncodeTacticName(name), codes) << "name " << name;
+    }
+}
+
+TacticBlock SampleBlock() {
+    TacticBlock block{};
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    }
+    block[0] = 0xC1;
+    block[1] = 0x06;
+    return block;
+}
+
+void AppendWide(Bytes& bytes, std::string_view text) {
+    for (const char c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(0x00);
+    }
+}
+
+TEST(TacticFileImage, MatchesTheFileLayoutByteForByte) {
+    // Assembled row by row from the layout table, independently of the encoder.
+    Bytes expected = {0x02, 0x01, 0x63, 0x61, 0x74, 0x2E, 0x0F, 0x00, 0x00, 0x0F};
+    expected.insert(expected.end(), {6, 0, 0, 0});
+    AppendWide(expected, "Attack");
+    expected.insert(expected.end(), {0x00, 0x00, 0x0C, 0x00, 0x00, 0x00});
+    AppendWide(expected, "Quorvanteles");
+    expected.insert(expected.end(), 6, 0x00);
+    const TacticBlock block = SampleBlock();
+    expected.insert(expected.end(), block.begin(), block.end());
+    ASSERT_EQ(expected.size(), 944U);
+
+    const Bytes name = {'A', 't', 't', 'a', 'c', 'k'};
+    EXPECT_EQ(TacticFileImage(name, block), expected);
+}
+
+TEST(TacticFileImage, NamesOfDifferentLengthsShiftTheSameTail) {
+    const TacticBlock block = SampleBlock();
+    const Bytes empty = TacticFileImage({}, block);
+    const Bytes longest = TacticFileImage(Bytes(127, 'x'), block);
+    ASSERT_EQ(empty.size(), 932U);
+    ASSERT_EQ(longest.size(), 932U + 254U);
+    EXPECT_TRUE(std::equal(empty.begin(), empty.begin() + 10, longest.begin()));
+    EXPECT_TRUE(std::equal(empty.begin() + 14, empty.end(), longest.begin() + 14 + 254));
+    EXPECT_EQ(longest[10], 127);
+}
+
+TEST(TacticFileImage, RefusesANameOfMoreThan127Characters) {
+    try {
+        TacticFileImage(Bytes(128, 'x'), SampleBlock());
+        FAIL() << "a 128-character name was accepted";
+    } catch (const ExtractionError& error) {
+        EXPECT_STREQ(error.what(), "Tactic name is longer than 127 characters");
+    }
+}
+
+}  // namespace
