@@ -1,8 +1,13 @@
 #include "SignatureSearch.h"
 
+#include <array>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
-std::size_t FindSignature(const std::uint8_t* data, std::size_t size) {
+#include "SignatureSearchKernels.h"
+
+std::size_t FindSignatureScalar(const std::uint8_t* data, std::size_t size) {
     if (size < 3) {
         return size;
     }
@@ -22,4 +27,85 @@ std::size_t FindSignature(const std::uint8_t* data, std::size_t size) {
         from = middle + 1;
     }
     return size;
+}
+
+namespace {
+
+using SearchFunction = std::size_t (*)(const std::uint8_t*, std::size_t);
+
+struct Implementation {
+    SignatureSearchPath path;
+    SearchFunction function;
+};
+
+// Slowest first, as AvailableSignatureSearchPaths promises.
+std::vector<Implementation> ImplementationsThisProcessorRuns() {
+    std::vector<Implementation> implementations{{SignatureSearchPath::Scalar, FindSignatureScalar}};
+#if defined(__x86_64__)
+    implementations.push_back({SignatureSearchPath::Sse2, FindSignatureSse2});
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        implementations.push_back({SignatureSearchPath::Avx2, FindSignatureAvx2});
+    }
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+        implementations.push_back({SignatureSearchPath::Avx512, FindSignatureAvx512});
+    }
+#endif
+#if defined(__aarch64__)
+    implementations.push_back({SignatureSearchPath::Neon, FindSignatureNeon});
+#endif
+    return implementations;
+}
+
+const std::vector<Implementation>& Implementations() {
+    static const std::vector<Implementation> implementations = ImplementationsThisProcessorRuns();
+    return implementations;
+}
+
+const Implementation& ImplementationOf(SignatureSearchPath path) {
+    for (const Implementation& implementation : Implementations()) {
+        if (implementation.path == path) {
+            return implementation;
+        }
+    }
+    throw std::invalid_argument("signature search path " +
+                                std::string(SignatureSearchPathName(path)) + " is not available");
+}
+
+Implementation& Active() {
+    static Implementation active = Implementations().back();
+    return active;
+}
+
+}  // namespace
+
+std::size_t FindSignature(const std::uint8_t* data, std::size_t size) {
+    return Active().function(data, size);
+}
+
+std::vector<SignatureSearchPath> AvailableSignatureSearchPaths() {
+    std::vector<SignatureSearchPath> paths;
+    for (const Implementation& implementation : Implementations()) {
+        paths.push_back(implementation.path);
+    }
+    return paths;
+}
+
+std::string_view SignatureSearchPathName(SignatureSearchPath path) {
+    static constexpr std::array<std::string_view, 5> kNames = {"Scalar", "Sse2", "Avx2", "Avx512",
+                                                               "Neon"};
+    return kNames.at(static_cast<std::size_t>(path));
+}
+
+std::size_t FindSignatureWith(SignatureSearchPath path, const std::uint8_t* data,
+                              std::size_t size) {
+    return ImplementationOf(path).function(data, size);
+}
+
+void ForceSignatureSearchPath(SignatureSearchPath path) {
+    Active() = ImplementationOf(path);
+}
+
+SignatureSearchPath ActiveSignatureSearchPath() {
+    return Active().path;
 }

@@ -1,11 +1,35 @@
 #pragma once
 
-// The inner search of the match scan, kept to one function so that faster versions can take
-// its place without touching the scan around it.
+// The inner search of the match scan: one small function behind which several implementations
+// stand, one per instruction set, chosen once at run time by what the processor supports. Every
+// implementation gives the same answer; they differ only in speed.
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 // The offset of the first occurrence of the three signature bytes 0x00 0xC1 0x06 that lies
-// wholly inside data[0, size), or size when there is none.
+// wholly inside data[0, size), or size when there is none. Reads nothing outside that range.
 std::size_t FindSignature(const std::uint8_t* data, std::size_t size);
+
+// The implementations. Scalar works everywhere; Sse2 exists in every x86-64 build, Avx2 too but
+// runs only on processors that have it; Neon exists in arm64 builds.
+enum class SignatureSearchPath { Scalar, Sse2, Avx2, Avx512, Neon };
+
+// The paths this build holds and this processor runs, slowest first; FindSignature starts out
+// with the last one.
+std::vector<SignatureSearchPath> AvailableSignatureSearchPaths();
+
+std::string_view SignatureSearchPathName(SignatureSearchPath path);
+
+// FindSignature through the given path. Throws std::invalid_argument for a path that is not
+// available.
+std::size_t FindSignatureWith(SignatureSearchPath path, const std::uint8_t* data, std::size_t size);
+
+// Makes FindSignature use the given path from now on, so that tests and benchmarks can run the
+// whole scan through each path in turn. Throws std::invalid_argument for a path that is not
+// available. Not synchronised: call it while no scan runs.
+void ForceSignatureSearchPath(SignatureSearchPath path);
+
+SignatureSearchPath ActiveSignatureSearchPath();

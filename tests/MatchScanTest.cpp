@@ -10,6 +10,7 @@
 #include "ErrorText.h"
 #include "MatchScan.h"
 #include "ReferenceScan.h"
+#include "SignatureSearch.h"
 #include "TempDir.h"
 
 namespace {
@@ -31,7 +32,7 @@ TacticBlock MakeBlock(std::uint8_t seed) {
 
 // A match of the given size: filler bytes with a signature and its block planted at each of
 // the given offsets (cut off where the file ends).
-Bytes MakeMatch(std::size_t size, std::initializer_list<std::size_t> signatureOffsets) {
+Bytes MakeMatch(std::size_t size, const std::vector<std::size_t>& signatureOffsets) {
     Bytes bytes(size, kFiller);
     std::uint8_t seed = 1;
     for (const std::size_t offset : signatureOffsets) {
@@ -87,7 +88,23 @@ Bytes Concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-TEST(FindTactics, AgreesWithTheReferenceOnTheEdgeCases) {
+// The scan's cases, run once through each search path this processor offers, forced in turn.
+class FindTacticsOnEachPath : public ::testing::TestWithParam<SignatureSearchPath> {
+protected:
+    void SetUp() override { ForceSignatureSearchPath(GetParam()); }
+    void TearDown() override { ForceSignatureSearchPath(m_default); }
+
+private:
+    SignatureSearchPath m_default = ActiveSignatureSearchPath();
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FindTacticsOnEachPath,
+                         ::testing::ValuesIn(AvailableSignatureSearchPaths()),
+                         [](const auto& tested) {
+                             return std::string(SignatureSearchPathName(tested.param));
+                         });
+
+TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnTheEdgeCases) {
     const Bytes signature(TacticSignature.begin(), TacticSignature.end());
     const std::size_t B = kScanBufferSize;
     const MatchCase cases[] = {
@@ -123,7 +140,7 @@ TEST(FindTactics, AgreesWithTheReferenceOnTheEdgeCases) {
     }
 }
 
-TEST(FindTactics, AgreesWithTheReferenceWhereverASignatureMeetsABufferFill) {
+TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceWhereverASignatureMeetsABufferFill) {
     // The first fill ends at kScanBufferSize; later ones three bytes short of each multiple,
     // because the unexamined tail is carried over. Try every nearby position for both.
     TempDir dir;
@@ -136,7 +153,7 @@ TEST(FindTactics, AgreesWithTheReferenceWhereverASignatureMeetsABufferFill) {
     }
 }
 
-TEST(FindTactics, AgreesWithTheReferenceOnRandomMatches) {
+TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnRandomMatches) {
     std::mt19937 random(20261215);
     // Bytes mostly drawn from the signature's own, so partial matches abound.
     const std::uint8_t alphabet[] = {0x00, 0xC1, 0x06, 0x00, 0xC1, 0x42};

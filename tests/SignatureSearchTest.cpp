@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "MatchScan.h"
+#include "SignatureSearch.h"
+
+namespace {
+
+std::size_t NaiveSearch(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t at = 0; at + 3 <= size; ++at) {
+        if (std::equal(TacticSignature.begin(), TacticSignature.end(), data + at)) {
+            return at;
+        }
+    }
+    return size;
+}
+
+// One readable page between two inaccessible ones: a range placed flush against either end
+// makes a search that reads a byte outside it crash instead of pass.
+class GuardedPage {
+public:
+    GuardedPage() : m_size(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+        void* mapping = ::mmap(nullptr, 3 * m_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) {
+            throw std::runtime_error("mmap failed");
+        }
+        m_mapping = static_cast<std::uint8_t*>(mapping);
+        if (::mprotect(page(), m_size, PROT_READ | PROT_WRITE) != 0) {
+            throw std::runtime_error("mprotect failed");
+        }
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+    ~GuardedPage() { ::munmap(m_mapping, 3 * m_size); }
+
+    std::uint8_t* atStart() { return page(); }
+    std::uint8_t* endingAtEnd(std::size_t size) { return page() + m_size - size; }
+
+private:
+    std::uint8_t* page() { return m_mapping + m_size; }
+
+    std::size_t m_size;
+    std::uint8_t* m_mapping = nullptr;
+};
+
+class SignatureSearchPathTest : public ::testing::TestWithParam<SignatureSearchPath> {
+protected:
+    // Searches the bytes through the path under test twice, once flush against each guard page;
+    // the ranges start at every alignment as the size varies.
+    void expectSameAsNaive(const std::vector<std::uint8_t>& bytes) {
+        const std::size_t expected = NaiveSearch(bytes.data(), bytes.size());
+        for (std::uint8_t* data : {m_page.atStart(), m_page.endingAtEnd(bytes.size())}) {
+            std::copy(bytes.begin(), bytes.end(), data);
+            ASSERT_EQ(FindSignatureWith(GetParam(), data, bytes.size()), expected)
+                << bytes.size() << " bytes at page offset " << (data - m_page.atStart());
+        }
+    }
+
+    GuardedPage m_page;
+};
+
+// Long enough for every path to run its unaligned first vector, whole steps and the scalar
+// tail; a step is at most two 64-byte vectors.
+constexpr std::size_t kLongest = 400;
+
+TEST_P(SignatureSearchPathTest, FindsASignatureAtEveryPositionOfEveryLength) {
+    std::mt19937 random(7);
+    // Filler without 0x00 cannot form a signature by chance.
+    std::uniform_int_distribution<int> filler(1, 255);
+    for (std::size_t size = 0; size <= kLongest; ++size) {
+        std::vector<std::uint8_t> bytes(size);
+        for (auto& byte : bytes) {
+            byte = static_cast<std::uint8_t>(filler(random));
+        }
+        expectSameAsNaive(bytes);
+        for (std::size_t at = 0; at + 3 <= size; ++at) {
+            std::vector<std::uint8_t> planted = bytes;
+            std::copy(TacticSignature.begin(), TacticSignature.end(),
+                      planted.begin() + static_cast<std::ptrdiff_t>(at));
+            expectSameAsNaive(planted);
+            // A signature further on never hides this one.
+            if (at + 6 <= size) {
+                std::copy(TacticSignature.begin(), TacticSignature.end(), planted.end() - 3);
+                expectSameAsNaive(planted);
+            }
+        }
+    }
+}
+
+TEST_P(SignatureSearchPathTest, AgreesWithANaiveSearchOnBytesFullOfNearMisses) {
+    std::mt19937 random(11);
+    const std::uint8_t alphabet[] = {0x00, 0xC1, 0x06, 0x00, 0xC1, 0x07, 0xC0, 0x01};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    for (std::size_t size = 0; size <= kLongest; ++size) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::uint8_t> bytes(size);
+            for (auto& byte : bytes) {
+                byte = alphabet[pick(random)];
+            }
+            expectSameAsNaive(bytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SignatureSearchPathTest,
+                         ::testing::ValuesIn(AvailableSignatureSearchPaths()),
+                         [](const auto& tested) {
+                             return std::string(SignatureSearchPathName(tested.param));
+                         });
+
+bool Offers(SignatureSearchPath path) {
+    const auto paths = AvailableSignatureSearchPaths();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+// A path missing from the list would silently drop out of every test above.
+TEST(SignatureSearch, OffersEveryPathThisProcessorRuns) {
+    EXPECT_TRUE(Offers(SignatureSearchPath::Scalar));
+#if defined(__x86_64__)
+    EXPECT_TRUE(Offers(SignatureSearchPath::Sse2));
+    EXPECT_EQ(Offers(SignatureSearchPath::Avx2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(Offers(SignatureSearchPath::Avx512),
+              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0);
+#endif
+#if defined(__aarch64__)
+    EXPECT_TRUE(Offers(SignatureSearchPath::Neon));
+#endif
+    EXPECT_EQ(ActiveSignatureSearchPath(), AvailableSignatureSearchPaths().back());
+}
+
+TEST(SignatureSearch, RefusesAPathThisBuildDoesNotOffer) {
+    const std::uint8_t bytes[] = {0x00, 0xC1, 0x06};
+    const SignatureSearchPath missing =
+        Offers(SignatureSearchPath::Neon) ? SignatureSearchPath::Sse2 : SignatureSearchPath::Neon;
+    EXPECT_THROW(FindSignatureWith(missing, bytes, sizeof bytes), std::invalid_argument);
+    EXPECT_THROW(ForceSignatureSearchPath(missing), std::invalid_argument);
+}
+
+}  // namespace
