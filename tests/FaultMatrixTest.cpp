@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "AtomicFile.h"
 #include "ErrorText.h"
 #include "MatchScan.h"
 #include "TacticFile.h"
@@ -186,6 +187,28 @@ TEST(SaveFaults, AFolderVanishingBetweenDialogAndWriteIsReported) {
     }
     EXPECT_EQ(error, "Invalid filename");
     EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(SaveFaults, ATerminationSignalDuringASaveLeavesTheOldFileOrTheNewOne) {
+    TempDir dir;
+    const std::string path = dir / "big.bin";
+    const Bytes old(1000, 0x7E);
+    const Bytes fresh(std::size_t{32} << 20, 0x11);
+    for (const int delayMicroseconds : {0, 500, 2000, 10000, 50000}) {
+        WriteBytes(path, old);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            WriteFileAtomically(path, fresh, ExistingFile::Replace);
+            std::_Exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(delayMicroseconds));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const Bytes left = ReadBytes(path);
+        EXPECT_TRUE(left == old || left == fresh) << "after " << delayMicroseconds << " us";
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.bin"});
+    }
 }
 
 }  // namespace
