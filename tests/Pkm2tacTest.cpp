@@ -16,8 +16,6 @@
 #include "MatchScan.h"
 #include "TempDir.h"
 
-extern char** environ;
-
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
