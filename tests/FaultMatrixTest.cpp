@@ -3,7 +3,6 @@
 // message, with nothing lost and no temporary file left behind.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "AtomicFile.h"
 #include "ErrorText.h"
 #include "MatchScan.h"
+#include "MountNamespace.h"
 #include "TacticFile.h"
 #include "TempDir.h"
 
@@ -90,25 +90,6 @@ TEST(MatchFaults, AFileChangingUnderTheScanEndsNormallyOrInAReadError) {
     }
     stop = true;
     changer.join();
-}
-
-// Runs body in a child process with a mount namespace of its own, so it can mount file
-// systems without touching the machine's. The child's exit code is body's result; 77 means
-// mounting is not permitted here.
-constexpr int kCannotMount = 77;
-
-int InPrivateMountNamespace(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            std::_Exit(kCannotMount);
-        }
-        std::_Exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Mounts a small tmpfs at folder, holding an old tactic file; then damage() spoils the file

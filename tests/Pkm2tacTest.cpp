@@ -1,11 +1,7 @@
 // pkm2tac end to end: the built program runs in a scratch folder of generated matches, and its
 // output, error output, exit status and the files it leaves are compared with what it promises.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "MatchScan.h"
+#include "RunProgram.h"
 #include "TempDir.h"
 
 namespace {
@@ -21,47 +18,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status;  // the exit status, or -1 when the program did not exit normally
-};
-
-std::string ReadText(const std::string& path) {
-    const Bytes bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
+using Result = ProgramResult;
 
 // Runs pkm2tac with args in folder cwd. Standard output goes to stdoutPath when given.
 Result RunPkm2tac(const std::vector<std::string>& args, const fs::path& cwd,
                   const std::string& stdoutPath = {}) {
-    const TempDir capture;
-    const std::string outPath = stdoutPath.empty() ? capture / "out" : stdoutPath;
-    const std::string errPath = capture / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<std::string> words = {"pkm2tac"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, PKM2TAC_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " PKM2TAC_PATH);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {stdoutPath.empty() ? ReadText(outPath) : "", ReadText(errPath),
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return RunProgram(PKM2TAC_PATH, args, cwd, stdoutPath);
 }
 
 std::string Joined(const std::vector<std::string>& args) {
