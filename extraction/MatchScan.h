@@ -23,7 +23,7 @@ inline constexpr std::size_t kTacticBlockSize = 882;
 using TacticBlock = std::array<std::uint8_t, kTacticBlockSize>;
 
 // The scan reads the file in pieces of this size; signatures and blocks may straddle them.
-inline constexpr std::size_t kScanBufferSize = 256 * 1024;
+inline constexpr std::size_t kScanBufferSize = std::size_t{256} * 1024;
 
 // Slot k (1 or 2) of the two process-wide tactic slots. Both start as zero bytes; only a
 // capture writes a slot, nothing clears it.
