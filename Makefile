@@ -35,5 +35,16 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# The scan benchmark: an optimised build of its own, not part of the tests.
+BENCH_DIR ?= build-bench
+.PHONY: bench
+bench: deps
+	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+		-DVELLOQUIN_BUILD_TESTS=OFF -DVELLOQUIN_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/bench/velloquin_bench --work-dir $(BENCH_DIR)/bench-files \
+		--benchmark_min_time=0.2
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BENCH_DIR)

@@ -1,0 +1,5 @@
+#pragma once
+
+// In-memory timings of each signature search path on a buffer of each content, through
+// Google Benchmark: what the scan's search costs per buffer, without any file in the way.
+void RegisterKernelBenchmarks();
