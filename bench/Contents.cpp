@@ -17,7 +17,7 @@ constexpr std::size_t kPiece = std::size_t{4} << 20;
 }
 
 // splitmix64: fast, and good enough to leave no pattern a search could use.
-std::uint64_t NextRandom(std::uint64_t& state) {
+std::uint64_t nextRandom(std::uint64_t& state) {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
@@ -58,7 +58,7 @@ void ContentStream::fill(std::span<std::uint8_t> bytes) {
     switch (m_content) {
         case Content::RandomWithoutZeros:
             for (std::size_t at = 0; at < bytes.size(); at += 8) {
-                const std::uint64_t random = NextRandom(m_state);
+                const std::uint64_t random = nextRandom(m_state);
                 const std::size_t count = std::min<std::size_t>(8, bytes.size() - at);
                 std::memcpy(bytes.data() + at, &random, count);
             }

@@ -39,7 +39,7 @@ struct Options {
     bool kernels = true;
 };
 
-Options ParseOptions(int argc, char** argv) {
+Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -66,13 +66,13 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-double Median(std::vector<double> values) {
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::string LoadAverage() {
+std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string oneMinute;
     in >> oneMinute;
@@ -106,7 +106,7 @@ struct FileRow {
     }
 };
 
-CommandRun ListTactics(const Options& options, const std::string& path) {
+CommandRun listTactics(const Options& options, const std::string& path) {
     CommandRun run = RunCommand({options.pkm2tac, "--list", path});
     if (run.exitStatus != 0 || run.output != path + ": no tactic found\n") {
         throw std::runtime_error("pkm2tac --list " + path + " gave exit status " +
@@ -116,13 +116,13 @@ CommandRun ListTactics(const Options& options, const std::string& path) {
 }
 
 // dd's operand for a block of kScanBufferSize bytes, as in "bs=256K".
-std::string BlockSizeOperand() {
+std::string blockSizeOperand() {
     static_assert(kScanBufferSize % 1024 == 0);
     return "bs=" + std::to_string(kScanBufferSize / 1024) + "K";
 }
 
-CommandRun ReadLoop(const std::string& path) {
-    CommandRun run = RunCommand({"dd", "if=" + path, "of=/dev/null", BlockSizeOperand()});
+CommandRun readLoop(const std::string& path) {
+    CommandRun run = RunCommand({"dd", "if=" + path, "of=/dev/null", blockSizeOperand()});
     if (run.exitStatus != 0) {
         throw std::runtime_error("dd failed on " + path);
     }
@@ -131,18 +131,18 @@ CommandRun ReadLoop(const std::string& path) {
 
 // Alternates the two, swapping which goes first every round, so that a change in the
 // machine's load falls on both alike.
-FileRow MeasureFile(const Options& options, Content content) {
+FileRow measureFile(const Options& options, Content content) {
     const ScratchFile file(options.workDir + "/scan-bench.pkm", content, options.fileSize);
     std::vector<double> scans;
     std::vector<double> reads;
     long peakRssKiB = 0;
     for (int round = 0; round < options.runs; ++round) {
         const auto scan = [&] {
-            const CommandRun run = ListTactics(options, file.path());
+            const CommandRun run = listTactics(options, file.path());
             scans.push_back(run.seconds);
             peakRssKiB = std::max(peakRssKiB, run.peakRssKiB);
         };
-        const auto read = [&] { reads.push_back(ReadLoop(file.path()).seconds); };
+        const auto read = [&] { reads.push_back(readLoop(file.path()).seconds); };
         if (round % 2 == 0) {
             scan();
             read();
@@ -151,24 +151,24 @@ FileRow MeasureFile(const Options& options, Content content) {
             scan();
         }
     }
-    return {content, Median(scans), Median(reads), static_cast<double>(peakRssKiB) / 1024};
+    return {content, median(scans), median(reads), static_cast<double>(peakRssKiB) / 1024};
 }
 
-bool PrintFileTable(const Options& options) {
+bool printFileTable(const Options& options) {
     std::printf(
         "\n%llu MiB files in the page cache, %zu KiB buffer, search path %s, "
         "median of %d runs each, load average %s before",
         static_cast<unsigned long long>(options.fileSize >> 20), kScanBufferSize / 1024,
         std::string(SignatureSearchPathName(ActiveSignatureSearchPath())).c_str(), options.runs,
-        LoadAverage().c_str());
+        loadAverage().c_str());
     std::fflush(stdout);
     std::vector<FileRow> rows;
     for (const Content content : kContents) {
-        rows.push_back(MeasureFile(options, content));
+        rows.push_back(measureFile(options, content));
     }
-    std::printf(", %s after\n\n", LoadAverage().c_str());
+    std::printf(", %s after\n\n", loadAverage().c_str());
     std::printf("| content              | pkm2tac --list | dd %-8s | ratio | peak RSS |\n",
-                BlockSizeOperand().c_str());
+                blockSizeOperand().c_str());
     std::printf("|----------------------|---------------:|------------:|------:|---------:|\n");
     bool met = true;
     for (const FileRow& row : rows) {
@@ -183,14 +183,14 @@ bool PrintFileTable(const Options& options) {
 }
 
 template <typename Scan>
-double SecondsOf(Scan scan) {
+double secondsOf(Scan scan) {
     const auto start = std::chrono::steady_clock::now();
     scan();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Both in this process, so that starting a program does not hide the scan's own time.
-void PrintStepByStepComparison(const Options& options) {
+void printStepByStepComparison(const Options& options) {
     const ScratchFile file(options.workDir + "/step-by-step.pkm", Content::RandomWithoutZeros,
                            kStepByStepFileSize);
     const auto ourScan = [&] {
@@ -200,10 +200,10 @@ void PrintStepByStepComparison(const Options& options) {
     };
     std::vector<double> ours;
     for (int run = 0; run < 21; ++run) {
-        ours.push_back(SecondsOf(ourScan));
+        ours.push_back(secondsOf(ourScan));
     }
     int captures = 0;
-    const double stepByStep = SecondsOf([&] { captures = StepByStepScan(file.path()); });
+    const double stepByStep = secondsOf([&] { captures = StepByStepScan(file.path()); });
     if (captures != 0) {
         throw std::runtime_error("the step-by-step scan found a signature where none was planted");
     }
@@ -211,8 +211,8 @@ void PrintStepByStepComparison(const Options& options) {
         "\nStep-by-step scan (3-byte read, 2-byte step back, position and size per "
         "offset) of a %llu MiB file without signature: %.2f s; ours: %.2f ms; "
         "%.0f times faster\n",
-        static_cast<unsigned long long>(kStepByStepFileSize >> 20), stepByStep, Median(ours) * 1000,
-        stepByStep / Median(ours));
+        static_cast<unsigned long long>(kStepByStepFileSize >> 20), stepByStep, median(ours) * 1000,
+        stepByStep / median(ours));
 }
 
 }  // namespace
@@ -220,15 +220,15 @@ void PrintStepByStepComparison(const Options& options) {
 int main(int argc, char** argv) {
     try {
         benchmark::Initialize(&argc, argv);
-        const Options options = ParseOptions(argc, argv);
+        const Options options = parseOptions(argc, argv);
         if (options.kernels) {
             RegisterKernelBenchmarks();
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
         }
         std::filesystem::create_directories(options.workDir);
-        const bool met = PrintFileTable(options);
-        PrintStepByStepComparison(options);
+        const bool met = printFileTable(options);
+        printStepByStepComparison(options);
         std::error_code ignored;
         std::filesystem::remove(options.workDir, ignored);  // only if nothing else is in it
         return met ? 0 : 1;

@@ -38,8 +38,8 @@ struct Implementation {
     SearchFunction function;
 };
 
-// Slowest first, as AvailableSignatureSearchPaths promises.
-std::vector<Implementation> ImplementationsThisProcessorRuns() {
+// Plainest first, widest last, as AvailableSignatureSearchPaths promises.
+std::vector<Implementation> implementationsThisProcessorRuns() {
     std::vector<Implementation> implementations{{SignatureSearchPath::Scalar, FindSignatureScalar}};
 #if defined(__x86_64__)
     implementations.push_back({SignatureSearchPath::Sse2, FindSignatureSse2});
@@ -57,13 +57,13 @@ std::vector<Implementation> ImplementationsThisProcessorRuns() {
     return implementations;
 }
 
-const std::vector<Implementation>& Implementations() {
-    static const std::vector<Implementation> implementations = ImplementationsThisProcessorRuns();
-    return implementations;
+const std::vector<Implementation>& offered() {
+    static const std::vector<Implementation> all = implementationsThisProcessorRuns();
+    return all;
 }
 
-const Implementation& ImplementationOf(SignatureSearchPath path) {
-    for (const Implementation& implementation : Implementations()) {
+const Implementation& implementationOf(SignatureSearchPath path) {
+    for (const Implementation& implementation : offered()) {
         if (implementation.path == path) {
             return implementation;
         }
@@ -72,20 +72,20 @@ const Implementation& ImplementationOf(SignatureSearchPath path) {
                                 std::string(SignatureSearchPathName(path)) + " is not available");
 }
 
-Implementation& Active() {
-    static Implementation active = Implementations().back();
-    return active;
+Implementation& active() {
+    static Implementation chosen = offered().back();
+    return chosen;
 }
 
 }  // namespace
 
 std::size_t FindSignature(const std::uint8_t* data, std::size_t size) {
-    return Active().function(data, size);
+    return active().function(data, size);
 }
 
 std::vector<SignatureSearchPath> AvailableSignatureSearchPaths() {
     std::vector<SignatureSearchPath> paths;
-    for (const Implementation& implementation : Implementations()) {
+    for (const Implementation& implementation : offered()) {
         paths.push_back(implementation.path);
     }
     return paths;
@@ -99,13 +99,13 @@ std::string_view SignatureSearchPathName(SignatureSearchPath path) {
 
 std::size_t FindSignatureWith(SignatureSearchPath path, const std::uint8_t* data,
                               std::size_t size) {
-    return ImplementationOf(path).function(data, size);
+    return implementationOf(path).function(data, size);
 }
 
 void ForceSignatureSearchPath(SignatureSearchPath path) {
-    Active() = ImplementationOf(path);
+    active() = implementationOf(path);
 }
 
 SignatureSearchPath ActiveSignatureSearchPath() {
-    return Active().path;
+    return active().path;
 }

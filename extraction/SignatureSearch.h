@@ -13,12 +13,13 @@
 // wholly inside data[0, size), or size when there is none. Reads nothing outside that range.
 std::size_t FindSignature(const std::uint8_t* data, std::size_t size);
 
-// The implementations. Scalar works everywhere; Sse2 exists in every x86-64 build, Avx2 too but
-// runs only on processors that have it; Neon exists in arm64 builds.
+// The implementations. Scalar works everywhere; Sse2 exists in every x86-64 build, Avx2 and
+// Avx512 (AVX-512F with AVX-512BW) too but run only on processors that have them; Neon exists in
+// arm64 builds. No compiler flag restricts the processors the program runs on.
 enum class SignatureSearchPath { Scalar, Sse2, Avx2, Avx512, Neon };
 
-// The paths this build holds and this processor runs, slowest first; FindSignature starts out
-// with the last one.
+// The paths this build holds and this processor runs, from the plainest to the widest vectors;
+// FindSignature starts out with the last one.
 std::vector<SignatureSearchPath> AvailableSignatureSearchPaths();
 
 std::string_view SignatureSearchPathName(SignatureSearchPath path);

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kLanes = 16;
 
 // 0xFF in the lanes whose window is the signature, 0x00 elsewhere.
-uint8x16_t MatchLanes(const std::uint8_t* data) {
+uint8x16_t matchLanes(const std::uint8_t* data) {
     return vandq_u8(vceqzq_u8(vld1q_u8(data)),
                     vandq_u8(vceqq_u8(vld1q_u8(data + 1), vdupq_n_u8(0xC1)),
                              vceqq_u8(vld1q_u8(data + 2), vdupq_n_u8(0x06))));
@@ -24,7 +24,7 @@ uint8x16_t MatchLanes(const std::uint8_t* data) {
 
 // NEON has no movemask: narrowing each 16-bit pair of lanes by four bits leaves four bits per
 // lane in one 64-bit word.
-std::uint64_t LaneNibbles(uint8x16_t lanes) {
+std::uint64_t laneNibbles(uint8x16_t lanes) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(lanes), 4)), 0);
 }
 
@@ -34,14 +34,14 @@ std::size_t FindSignatureNeon(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     // A step examines the windows at to at + 2 * kLanes - 1 and reads two bytes beyond them.
     for (; at + 2 * kLanes + 2 <= size; at += 2 * kLanes) {
-        const uint8x16_t low = MatchLanes(data + at);
-        const uint8x16_t high = MatchLanes(data + at + kLanes);
+        const uint8x16_t low = matchLanes(data + at);
+        const uint8x16_t high = matchLanes(data + at + kLanes);
         if (vmaxvq_u8(vorrq_u8(low, high)) != 0) {
-            const std::uint64_t lowNibbles = LaneNibbles(low);
+            const std::uint64_t lowNibbles = laneNibbles(low);
             return lowNibbles != 0
                        ? at + static_cast<std::size_t>(std::countr_zero(lowNibbles)) / 4
                        : at + kLanes +
-                             static_cast<std::size_t>(std::countr_zero(LaneNibbles(high))) / 4;
+                             static_cast<std::size_t>(std::countr_zero(laneNibbles(high))) / 4;
         }
     }
     return at + FindSignatureScalar(data + at, size - at);

@@ -18,20 +18,20 @@ namespace {
 // Work on a range is four vectors per step, tested for a match together.
 constexpr std::size_t kVectorsPerStep = 4;
 
-std::size_t FirstSetBit(std::uint64_t mask) {
+std::size_t firstSetBit(std::uint64_t mask) {
     return static_cast<std::size_t>(std::countr_zero(mask));
 }
 
 // Whole vectors are loaded from aligned addresses once the first has been examined, so that
 // only the loads at offsets 1 and 2 can straddle two cache lines.
 template <std::size_t kLanes>
-std::size_t FirstAlignedStep(const std::uint8_t* data) {
+std::size_t firstAlignedStep(const std::uint8_t* data) {
     return kLanes - reinterpret_cast<std::uintptr_t>(data) % kLanes;
 }
 
 // The signature's bytes, xor-ed away where they stand: a lane is zero exactly where the window
 // starting there is the signature (its first byte, 0x00, needs no xor).
-__m128i Mismatch128(const std::uint8_t* data) {
+__m128i mismatch128(const std::uint8_t* data) {
     const auto load = [data](std::size_t offset) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
     };
@@ -39,39 +39,39 @@ __m128i Mismatch128(const std::uint8_t* data) {
                         _mm_xor_si128(load(2), _mm_set1_epi8(0x06)));
 }
 
-unsigned MatchMask128(__m128i mismatch) {
+unsigned matchMask128(__m128i mismatch) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(mismatch, _mm_setzero_si128())));
 }
 
 // Lambdas do not inherit a function's target attribute, so the AVX2 helpers are plain functions.
-[[gnu::target("avx2")]] __m256i Load256(const std::uint8_t* data) {
+[[gnu::target("avx2")]] __m256i load256(const std::uint8_t* data) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
 }
 
-[[gnu::target("avx2")]] __m256i Mismatch256(const std::uint8_t* data) {
+[[gnu::target("avx2")]] __m256i mismatch256(const std::uint8_t* data) {
     return _mm256_or_si256(
-        _mm256_or_si256(Load256(data),
-                        _mm256_xor_si256(Load256(data + 1), _mm256_set1_epi8(-0x3F))),
-        _mm256_xor_si256(Load256(data + 2), _mm256_set1_epi8(0x06)));
+        _mm256_or_si256(load256(data),
+                        _mm256_xor_si256(load256(data + 1), _mm256_set1_epi8(-0x3F))),
+        _mm256_xor_si256(load256(data + 2), _mm256_set1_epi8(0x06)));
 }
 
-[[gnu::target("avx2")]] std::uint32_t MatchMask256(__m256i mismatch) {
+[[gnu::target("avx2")]] std::uint32_t matchMask256(__m256i mismatch) {
     return static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(mismatch, _mm256_setzero_si256())));
 }
 
-[[gnu::target("avx512f,avx512bw")]] __m512i Load512(const std::uint8_t* data) {
+[[gnu::target("avx512f,avx512bw")]] __m512i load512(const std::uint8_t* data) {
     return _mm512_loadu_si512(data);
 }
 
-[[gnu::target("avx512f,avx512bw")]] __m512i Mismatch512(const std::uint8_t* data) {
+[[gnu::target("avx512f,avx512bw")]] __m512i mismatch512(const std::uint8_t* data) {
     constexpr int kOrOfAll = 0xFE;  // ternary logic truth table of a | b | c
     return _mm512_ternarylogic_epi64(
-        Load512(data), _mm512_xor_si512(Load512(data + 1), _mm512_set1_epi8(-0x3F)),
-        _mm512_xor_si512(Load512(data + 2), _mm512_set1_epi8(0x06)), kOrOfAll);
+        load512(data), _mm512_xor_si512(load512(data + 1), _mm512_set1_epi8(-0x3F)),
+        _mm512_xor_si512(load512(data + 2), _mm512_set1_epi8(0x06)), kOrOfAll);
 }
 
-[[gnu::target("avx512f,avx512bw")]] std::uint64_t MatchMask512(__m512i mismatch) {
+[[gnu::target("avx512f,avx512bw")]] std::uint64_t matchMask512(__m512i mismatch) {
     return _mm512_testn_epi8_mask(mismatch, mismatch);
 }
 
@@ -83,22 +83,22 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     // A vector examines the windows at to at + kLanes - 1 and reads two bytes beyond them.
     if (kStep + kLanes + 2 <= size) {
-        const unsigned mask = MatchMask128(Mismatch128(data));
+        const unsigned mask = matchMask128(mismatch128(data));
         if (mask != 0) {
-            return FirstSetBit(mask);
+            return firstSetBit(mask);
         }
-        at = FirstAlignedStep<kLanes>(data);
+        at = firstAlignedStep<kLanes>(data);
     }
     for (; at + kStep + 2 <= size; at += kStep) {
-        const __m128i a = Mismatch128(data + at);
-        const __m128i b = Mismatch128(data + at + kLanes);
-        const __m128i c = Mismatch128(data + at + 2 * kLanes);
-        const __m128i d = Mismatch128(data + at + 3 * kLanes);
-        if (MatchMask128(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) {
-            const std::uint64_t mask = MatchMask128(a) | std::uint64_t{MatchMask128(b)} << kLanes |
-                                       std::uint64_t{MatchMask128(c)} << 2 * kLanes |
-                                       std::uint64_t{MatchMask128(d)} << 3 * kLanes;
-            return at + FirstSetBit(mask);
+        const __m128i a = mismatch128(data + at);
+        const __m128i b = mismatch128(data + at + kLanes);
+        const __m128i c = mismatch128(data + at + 2 * kLanes);
+        const __m128i d = mismatch128(data + at + 3 * kLanes);
+        if (matchMask128(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) {
+            const std::uint64_t mask = matchMask128(a) | std::uint64_t{matchMask128(b)} << kLanes |
+                                       std::uint64_t{matchMask128(c)} << 2 * kLanes |
+                                       std::uint64_t{matchMask128(d)} << 3 * kLanes;
+            return at + firstSetBit(mask);
         }
     }
     return at + FindSignatureScalar(data + at, size - at);
@@ -110,21 +110,21 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     // A vector examines the windows at to at + kLanes - 1 and reads two bytes beyond them.
     if (kStep + kLanes + 2 <= size) {
-        const std::uint32_t mask = MatchMask256(Mismatch256(data));
+        const std::uint32_t mask = matchMask256(mismatch256(data));
         if (mask != 0) {
-            return FirstSetBit(mask);
+            return firstSetBit(mask);
         }
-        at = FirstAlignedStep<kLanes>(data);
+        at = firstAlignedStep<kLanes>(data);
     }
     for (; at + kStep + 2 <= size; at += kStep) {
-        const __m256i a = Mismatch256(data + at);
-        const __m256i b = Mismatch256(data + at + kLanes);
-        const __m256i c = Mismatch256(data + at + 2 * kLanes);
-        const __m256i d = Mismatch256(data + at + 3 * kLanes);
-        if (MatchMask256(_mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d))) != 0) {
-            const std::uint64_t low = MatchMask256(a) | std::uint64_t{MatchMask256(b)} << kLanes;
-            const std::uint64_t high = MatchMask256(c) | std::uint64_t{MatchMask256(d)} << kLanes;
-            return low != 0 ? at + FirstSetBit(low) : at + 2 * kLanes + FirstSetBit(high);
+        const __m256i a = mismatch256(data + at);
+        const __m256i b = mismatch256(data + at + kLanes);
+        const __m256i c = mismatch256(data + at + 2 * kLanes);
+        const __m256i d = mismatch256(data + at + 3 * kLanes);
+        if (matchMask256(_mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d))) != 0) {
+            const std::uint64_t low = matchMask256(a) | std::uint64_t{matchMask256(b)} << kLanes;
+            const std::uint64_t high = matchMask256(c) | std::uint64_t{matchMask256(d)} << kLanes;
+            return low != 0 ? at + firstSetBit(low) : at + 2 * kLanes + firstSetBit(high);
         }
     }
     return at + FindSignatureScalar(data + at, size - at);
@@ -136,17 +136,17 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kStep = 2 * kLanes;
     std::size_t at = 0;
     if (kStep + kLanes + 2 <= size) {
-        const std::uint64_t mask = MatchMask512(Mismatch512(data));
+        const std::uint64_t mask = matchMask512(mismatch512(data));
         if (mask != 0) {
-            return FirstSetBit(mask);
+            return firstSetBit(mask);
         }
-        at = FirstAlignedStep<kLanes>(data);
+        at = firstAlignedStep<kLanes>(data);
     }
     for (; at + kStep + 2 <= size; at += kStep) {
-        const std::uint64_t low = MatchMask512(Mismatch512(data + at));
-        const std::uint64_t high = MatchMask512(Mismatch512(data + at + kLanes));
+        const std::uint64_t low = matchMask512(mismatch512(data + at));
+        const std::uint64_t high = matchMask512(mismatch512(data + at + kLanes));
         if ((low | high) != 0) {
-            return low != 0 ? at + FirstSetBit(low) : at + kLanes + FirstSetBit(high);
+            return low != 0 ? at + firstSetBit(low) : at + kLanes + firstSetBit(high);
         }
     }
     return at + FindSignatureScalar(data + at, size - at);
