@@ -1,5 +1,5 @@
 // The scan over arbitrary bytes must agree with the reference scan: same captures, same
-// offsets, same error.
+// offsets, same error, through every signature search path the processor offers.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include "ErrorText.h"
 #include "MatchScan.h"
 #include "ReferenceScan.h"
+#include "SignatureSearch.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ std::string matchFileHolding(const std::uint8_t* data, std::size_t size) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = matchFileHolding(data, size);
+void expectSameAsReference(const std::string& path, const ReferenceResult& expected) {
     std::vector<ReferenceCapture> captures;
     bool streamReadError = false;
     try {
@@ -43,9 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         streamReadError = true;
     }
-    const ReferenceResult expected = ReferenceScan({data, size});
     if (captures != expected.captures || streamReadError != expected.streamReadError) {
         std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = matchFileHolding(data, size);
+    const ReferenceResult expected = ReferenceScan({data, size});
+    for (const SignatureSearchPath searchPath : AvailableSignatureSearchPaths()) {
+        ForceSignatureSearchPath(searchPath);
+        expectSameAsReference(path, expected);
     }
     return 0;
 }
