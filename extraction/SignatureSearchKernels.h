@@ -1,7 +1,7 @@
 #pragma once
 
-// The implementations behind FindSignature, each with its contract. Internal to the extraction
-// library; only those this build's architecture can compile are defined.
+// The implementations behind FindSignature, each keeping its contract. Internal to the
+// extraction library; only those this build's architecture can compile are declared.
 
 #include <cstddef>
 #include <cstdint>

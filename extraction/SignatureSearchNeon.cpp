@@ -30,18 +30,25 @@ std::uint64_t laneNibbles(uint8x16_t lanes) {
 
 }  // namespace
 
+// Like the x86-64 kernels: a few vectors tested together per step, a step with a match handed
+// to the loop of single vectors, which finds the first one.
 std::size_t FindSignatureNeon(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kStep = 4 * kLanes;
     std::size_t at = 0;
-    // A step examines the windows at to at + 2 * kLanes - 1 and reads two bytes beyond them.
-    for (; at + 2 * kLanes + 2 <= size; at += 2 * kLanes) {
-        const uint8x16_t low = matchLanes(data + at);
-        const uint8x16_t high = matchLanes(data + at + kLanes);
-        if (vmaxvq_u8(vorrq_u8(low, high)) != 0) {
-            const std::uint64_t lowNibbles = laneNibbles(low);
-            return lowNibbles != 0
-                       ? at + static_cast<std::size_t>(std::countr_zero(lowNibbles)) / 4
-                       : at + kLanes +
-                             static_cast<std::size_t>(std::countr_zero(laneNibbles(high))) / 4;
+    for (; at + kStep + 2 <= size; at += kStep) {
+        uint8x16_t any = matchLanes(data + at);
+#pragma GCC unroll 4
+        for (std::size_t next = kLanes; next < kStep; next += kLanes) {
+            any = vorrq_u8(any, matchLanes(data + at + next));
+        }
+        if (vmaxvq_u8(any) != 0) {
+            break;
+        }
+    }
+    for (; at + kLanes + 2 <= size; at += kLanes) {
+        const std::uint64_t nibbles = laneNibbles(matchLanes(data + at));
+        if (nibbles != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(nibbles)) / 4;
         }
     }
     return at + FindSignatureScalar(data + at, size - at);

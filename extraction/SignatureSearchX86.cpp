@@ -15,8 +15,10 @@
 
 namespace {
 
-// Work on a range is four vectors per step, tested for a match together.
-constexpr std::size_t kVectorsPerStep = 4;
+// The signature's second and third byte as the compare instructions take them; the first,
+// 0x00, needs none.
+constexpr char kSecondByte = static_cast<char>(0xC1);
+constexpr char kThirdByte = 0x06;
 
 std::size_t firstSetBit(std::uint64_t mask) {
     return static_cast<std::size_t>(std::countr_zero(mask));
@@ -30,13 +32,13 @@ std::size_t firstAlignedStep(const std::uint8_t* data) {
 }
 
 // The signature's bytes, xor-ed away where they stand: a lane is zero exactly where the window
-// starting there is the signature (its first byte, 0x00, needs no xor).
+// starting there is the signature.
 __m128i mismatch128(const std::uint8_t* data) {
     const auto load = [data](std::size_t offset) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
     };
-    return _mm_or_si128(_mm_or_si128(load(0), _mm_xor_si128(load(1), _mm_set1_epi8(-0x3F))),
-                        _mm_xor_si128(load(2), _mm_set1_epi8(0x06)));
+    return _mm_or_si128(_mm_or_si128(load(0), _mm_xor_si128(load(1), _mm_set1_epi8(kSecondByte))),
+                        _mm_xor_si128(load(2), _mm_set1_epi8(kThirdByte)));
 }
 
 unsigned matchMask128(__m128i mismatch) {
@@ -51,8 +53,8 @@ unsigned matchMask128(__m128i mismatch) {
 [[gnu::target("avx2")]] __m256i mismatch256(const std::uint8_t* data) {
     return _mm256_or_si256(
         _mm256_or_si256(load256(data),
-                        _mm256_xor_si256(load256(data + 1), _mm256_set1_epi8(-0x3F))),
-        _mm256_xor_si256(load256(data + 2), _mm256_set1_epi8(0x06)));
+                        _mm256_xor_si256(load256(data + 1), _mm256_set1_epi8(kSecondByte))),
+        _mm256_xor_si256(load256(data + 2), _mm256_set1_epi8(kThirdByte)));
 }
 
 [[gnu::target("avx2")]] std::uint32_t matchMask256(__m256i mismatch) {
@@ -67,8 +69,8 @@ unsigned matchMask128(__m128i mismatch) {
 [[gnu::target("avx512f,avx512bw")]] __m512i mismatch512(const std::uint8_t* data) {
     constexpr int kOrOfAll = 0xFE;  // ternary logic truth table of a | b | c
     return _mm512_ternarylogic_epi64(
-        load512(data), _mm512_xor_si512(load512(data + 1), _mm512_set1_epi8(-0x3F)),
-        _mm512_xor_si512(load512(data + 2), _mm512_set1_epi8(0x06)), kOrOfAll);
+        load512(data), _mm512_xor_si512(load512(data + 1), _mm512_set1_epi8(kSecondByte)),
+        _mm512_xor_si512(load512(data + 2), _mm512_set1_epi8(kThirdByte)), kOrOfAll);
 }
 
 [[gnu::target("avx512f,avx512bw")]] std::uint64_t matchMask512(__m512i mismatch) {
@@ -77,12 +79,18 @@ unsigned matchMask128(__m128i mismatch) {
 
 }  // namespace
 
+// Each kernel examines one unaligned vector first and then continues from the next aligned
+// address (windows examined twice do no harm, as none of them matched). It then tests a few
+// vectors per step for a match together, the count that measured fastest; a step with a match
+// is handed to the loop of single vectors, which finds the first one, as it also does for what
+// is left after the last whole step. A vector examines the windows at to at + kLanes - 1 and
+// reads two bytes beyond them.
+
 std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kLanes = 16;
-    constexpr std::size_t kStep = kVectorsPerStep * kLanes;
+    constexpr std::size_t kStep = 8 * kLanes;
     std::size_t at = 0;
-    // A vector examines the windows at to at + kLanes - 1 and reads two bytes beyond them.
-    if (kStep + kLanes + 2 <= size) {
+    if (kLanes + 2 <= size) {
         const unsigned mask = matchMask128(mismatch128(data));
         if (mask != 0) {
             return firstSetBit(mask);
@@ -90,14 +98,18 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
         at = firstAlignedStep<kLanes>(data);
     }
     for (; at + kStep + 2 <= size; at += kStep) {
-        const __m128i a = mismatch128(data + at);
-        const __m128i b = mismatch128(data + at + kLanes);
-        const __m128i c = mismatch128(data + at + 2 * kLanes);
-        const __m128i d = mismatch128(data + at + 3 * kLanes);
-        if (matchMask128(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d))) != 0) {
-            const std::uint64_t mask = matchMask128(a) | std::uint64_t{matchMask128(b)} << kLanes |
-                                       std::uint64_t{matchMask128(c)} << 2 * kLanes |
-                                       std::uint64_t{matchMask128(d)} << 3 * kLanes;
+        __m128i least = mismatch128(data + at);
+#pragma GCC unroll 8
+        for (std::size_t next = kLanes; next < kStep; next += kLanes) {
+            least = _mm_min_epu8(least, mismatch128(data + at + next));
+        }
+        if (matchMask128(least) != 0) {
+            break;
+        }
+    }
+    for (; at + kLanes + 2 <= size; at += kLanes) {
+        const unsigned mask = matchMask128(mismatch128(data + at));
+        if (mask != 0) {
             return at + firstSetBit(mask);
         }
     }
@@ -106,10 +118,9 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
 
 [[gnu::target("avx2")]] std::size_t FindSignatureAvx2(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kLanes = 32;
-    constexpr std::size_t kStep = kVectorsPerStep * kLanes;
+    constexpr std::size_t kStep = 8 * kLanes;
     std::size_t at = 0;
-    // A vector examines the windows at to at + kLanes - 1 and reads two bytes beyond them.
-    if (kStep + kLanes + 2 <= size) {
+    if (kLanes + 2 <= size) {
         const std::uint32_t mask = matchMask256(mismatch256(data));
         if (mask != 0) {
             return firstSetBit(mask);
@@ -117,14 +128,19 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
         at = firstAlignedStep<kLanes>(data);
     }
     for (; at + kStep + 2 <= size; at += kStep) {
-        const __m256i a = mismatch256(data + at);
-        const __m256i b = mismatch256(data + at + kLanes);
-        const __m256i c = mismatch256(data + at + 2 * kLanes);
-        const __m256i d = mismatch256(data + at + 3 * kLanes);
-        if (matchMask256(_mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d))) != 0) {
-            const std::uint64_t low = matchMask256(a) | std::uint64_t{matchMask256(b)} << kLanes;
-            const std::uint64_t high = matchMask256(c) | std::uint64_t{matchMask256(d)} << kLanes;
-            return low != 0 ? at + firstSetBit(low) : at + 2 * kLanes + firstSetBit(high);
+        __m256i least = mismatch256(data + at);
+#pragma GCC unroll 8
+        for (std::size_t next = kLanes; next < kStep; next += kLanes) {
+            least = _mm256_min_epu8(least, mismatch256(data + at + next));
+        }
+        if (matchMask256(least) != 0) {
+            break;
+        }
+    }
+    for (; at + kLanes + 2 <= size; at += kLanes) {
+        const std::uint32_t mask = matchMask256(mismatch256(data + at));
+        if (mask != 0) {
+            return at + firstSetBit(mask);
         }
     }
     return at + FindSignatureScalar(data + at, size - at);
@@ -133,9 +149,9 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
 [[gnu::target("avx512f,avx512bw")]] std::size_t FindSignatureAvx512(const std::uint8_t* data,
                                                                     std::size_t size) {
     constexpr std::size_t kLanes = 64;
-    constexpr std::size_t kStep = 2 * kLanes;
+    constexpr std::size_t kStep = 4 * kLanes;
     std::size_t at = 0;
-    if (kStep + kLanes + 2 <= size) {
+    if (kLanes + 2 <= size) {
         const std::uint64_t mask = matchMask512(mismatch512(data));
         if (mask != 0) {
             return firstSetBit(mask);
@@ -143,10 +159,19 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
         at = firstAlignedStep<kLanes>(data);
     }
     for (; at + kStep + 2 <= size; at += kStep) {
-        const std::uint64_t low = matchMask512(mismatch512(data + at));
-        const std::uint64_t high = matchMask512(mismatch512(data + at + kLanes));
-        if ((low | high) != 0) {
-            return low != 0 ? at + firstSetBit(low) : at + kLanes + firstSetBit(high);
+        std::uint64_t any = matchMask512(mismatch512(data + at));
+#pragma GCC unroll 4
+        for (std::size_t next = kLanes; next < kStep; next += kLanes) {
+            any |= matchMask512(mismatch512(data + at + next));
+        }
+        if (any != 0) {
+            break;
+        }
+    }
+    for (; at + kLanes + 2 <= size; at += kLanes) {
+        const std::uint64_t mask = matchMask512(mismatch512(data + at));
+        if (mask != 0) {
+            return at + firstSetBit(mask);
         }
     }
     return at + FindSignatureScalar(data + at, size - at);

@@ -65,8 +65,8 @@ protected:
     GuardedPage m_page;
 };
 
-// Long enough for every path to run its unaligned first vector, whole steps and the scalar
-// tail; a step is at most two 64-byte vectors.
+// Long enough for every path to run its unaligned first vector, whole steps, single vectors and
+// the scalar tail; the longest step is 256 bytes.
 constexpr std::size_t kLongest = 400;
 
 TEST_P(SignatureSearchPathTest, FindsASignatureAtEveryPositionOfEveryLength) {
