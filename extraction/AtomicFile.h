@@ -2,8 +2,13 @@
 
 // Whole-file writes that either complete or leave the destination untouched: the bytes go to
 // a temporary file in the destination's folder, which is flushed to disk and then renamed
-// over the destination. A destination that is a symbolic link is written through to the
-// file it points at; the link stays.
+// over the destination. On POSIX systems a destination that is a symbolic link is written
+// through to the file it points at, and the link stays. On Windows a read-only destination is
+// refused as Windows refuses it, and a path longer than MAX_PATH - 1 characters once made
+// absolute is refused before anything is written, so that every tactic file can be opened by
+// programs that are not long-path aware.
+//
+// AtomicFile.cpp holds the POSIX side, AtomicFileWin.cpp the Windows side.
 
 #include <cstdint>
 #include <span>
