@@ -28,3 +28,21 @@ test-sanitize: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+
+# The core and its tests cross-built for Windows with mingw-w64 and run under Wine, with a
+# Wine prefix inside $(WINDOWS_DIR); installs the cross-compiler and Wine on first use.
+WINDOWS_DIR ?= build-windows
+
+.PHONY: test-windows clean-windows
+
+test-windows:
+	scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVELLOQUIN_BUILD_GUI=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
+
+clean: clean-windows
+
+clean-windows:
+	rm -rf $(WINDOWS_DIR)
