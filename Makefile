@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build-sanitize
 GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test test-sanitize clean
+.PHONY: all deps build test test-sanitize fuzz clean
 
 all: build
 
@@ -26,8 +26,17 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# libFuzzer targets built with clang, each run FUZZ_SECONDS from its seed corpus.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELLOQUIN_FUZZ=ON -DVELLOQUIN_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
 
 # The core and its tests cross-built for Windows with mingw-w64 and run under Wine, with a
 # Wine prefix inside $(WINDOWS_DIR); installs the cross-compiler and Wine on first use.

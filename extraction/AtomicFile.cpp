@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,27 @@ void ignoreFileSizeSignal() {
     }();
     (void)ignored;
 }
+
+// Holds back the signals that ask a program to end (Ctrl+C, kill, a closed terminal) while a
+// save runs, so that they take effect only once the temporary file is renamed or removed:
+// an interrupted program leaves the old file or the new one, never a stray temporary.
+class TerminationSignalsDeferred {
+public:
+    TerminationSignalsDeferred() {
+        sigset_t deferred;
+        sigemptyset(&deferred);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaddset(&deferred, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &deferred, &m_previous);
+    }
+    TerminationSignalsDeferred(const TerminationSignalsDeferred&) = delete;
+    TerminationSignalsDeferred& operator=(const TerminationSignalsDeferred&) = delete;
+    ~TerminationSignalsDeferred() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
+private:
+    sigset_t m_previous{};
+};
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -206,6 +228,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     const std::string destination = resolveLinks(path);
     const std::string folder = folderOf(destination);
+    const TerminationSignalsDeferred signalsDeferred;
     TemporaryFile temporary(folder);
     struct stat status {};
     if (::stat(destination.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {

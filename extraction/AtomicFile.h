@@ -28,6 +28,8 @@ public:
 
 // Throws ExtractionError with the writer's message for the failure (see IoErrorMessage), or
 // DestinationExistsError when existing is Keep and the destination exists. No temporary file
-// outlives a failure. A file-size limit fails the write instead of ending the process.
+// outlives a failure. A file-size limit fails the write instead of ending the process, and
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to the calling thread take effect only after the
+// save has finished.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing);

@@ -1,0 +1,195 @@
+// Faults from the world outside the program: odd files offered as matches, files that change
+// under the scan, full and read-only file systems under a save. Each must end in a clear
+// message, with nothing lost and no temporary file left behind.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AtomicFile.h"
+#include "ErrorText.h"
+#include "MatchScan.h"
+#include "MountNamespace.h"
+#include "TacticFile.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string ScanError(const std::string& path, int* captures = nullptr) {
+    try {
+        FindTactics(path, [&](const FoundTactic&) {
+            if (captures != nullptr) {
+                ++*captures;
+            }
+        });
+    } catch (const ExtractionError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+Bytes MatchWithTwoTactics() {
+    Bytes bytes(4000, 0x55);
+    for (const std::size_t at : {std::size_t{100}, std::size_t{2000}}) {
+        bytes[at] = 0x00;
+        bytes[at + 1] = 0xC1;
+        bytes[at + 2] = 0x06;
+    }
+    return bytes;
+}
+
+TEST(MatchFaults, FilesThatAreNoMatchGiveCannotOpen) {
+    TempDir dir;
+    std::filesystem::create_symlink(dir / "nowhere.pkm", dir.path() / "dangling.pkm");
+    std::filesystem::create_symlink(dir / "loop-b.pkm", dir.path() / "loop-a.pkm");
+    std::filesystem::create_symlink(dir / "loop-a.pkm", dir.path() / "loop-b.pkm");
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"),
+                                    dir / "dangling.pkm", dir / "loop-a.pkm"}) {
+        EXPECT_EQ(ScanError(path), "Cannot open file " + path);
+    }
+}
+
+TEST(MatchFaults, OddFileNamesScanLikeAnyOther) {
+    TempDir dir;
+    for (const std::string& name :
+         {std::string("with space.pkm"), std::string("quote's \"double\".pkm"),
+          std::string("new\nline.pkm"), std::string("not utf-8 \xFF\xFE.pkm"),
+          std::string("-starts with a dash.pkm")}) {
+        WriteBytes(dir / name, MatchWithTwoTactics());
+        int captures = 0;
+        EXPECT_EQ(ScanError(dir / name, &captures), "") << name;
+        EXPECT_EQ(captures, 2) << name;
+    }
+}
+
+TEST(MatchFaults, AFileChangingUnderTheScanEndsNormallyOrInAReadError) {
+    TempDir dir;
+    const std::string path = dir / "changing.pkm";
+    const Bytes full(3 * kScanBufferSize, 0x00);
+    WriteBytes(path, full);
+    std::atomic<bool> stop = false;
+    std::thread changer([&] {
+        // Truncate and regrow, so the scan meets both a shrinking and a growing file.
+        while (!stop) {
+            std::filesystem::resize_file(path, 1000);
+            std::filesystem::resize_file(path, 3 * kScanBufferSize);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        const std::string error = ScanError(path);
+        EXPECT_TRUE(error.empty() || error == "Stream read error") << error;
+    }
+    stop = true;
+    changer.join();
+}
+
+// Mounts a small tmpfs at folder, holding an old tactic file; then damage() spoils the file
+// system and a save over the old file must fail with message, leaving the old file and
+// nothing else. Returns 0 when all of that held, 1 otherwise, kCannotMount when not allowed.
+int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
+                         const std::function<void()>& damage, const std::string& message) {
+    return InPrivateMountNamespace([&] {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) {
+            return kCannotMount;
+        }
+        const std::string old = folder + "/Press.tac";
+        const Bytes oldBytes(300, 0x7E);
+        WriteBytes(old, oldBytes);
+        damage();
+        std::string error;
+        try {
+            SaveTactic(TacticBlock{}, [&] { return std::optional<std::string>(old); });
+        } catch (const ExtractionError& e) {
+            error = e.what();
+        }
+        std::fprintf(stderr, "error: \"%s\"\n", error.c_str());
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename() != "filler") {
+                left.push_back(entry.path().filename().string());
+            }
+        }
+        const bool onlyOldLeft = left == std::vector<std::string>{"Press.tac"};
+        return error == message && ReadBytes(old) == oldBytes && onlyOldLeft ? 0 : 1;
+    });
+}
+
+TEST(SaveFaults, AFullFileSystemKeepsTheOldFile) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    const int result = SaveOntoDamagedTmpfs(
+        folder, "size=64k",
+        [&] {
+            std::ofstream filler(folder + "/filler", std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+            }
+        },
+        "Disk full");
+    if (result == kCannotMount) {
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    }
+    EXPECT_EQ(result, 0);
+}
+
+TEST(SaveFaults, AReadOnlyFileSystemKeepsTheOldFile) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    const int result = SaveOntoDamagedTmpfs(
+        folder, "size=64k",
+        [&] { ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
+        "File access denied");
+    if (result == kCannotMount) {
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    }
+    EXPECT_EQ(result, 0);
+}
+
+TEST(SaveFaults, AFolderVanishingBetweenDialogAndWriteIsReported) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "gone");
+    std::string error;
+    try {
+        SaveTactic(TacticBlock{}, [&] {
+            std::filesystem::remove(dir.path() / "gone");
+            return std::optional<std::string>(dir / "gone/Attack");
+        });
+    } catch (const ExtractionError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Invalid filename");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(SaveFaults, ATerminationSignalDuringASaveLeavesTheOldFileOrTheNewOne) {
+    TempDir dir;
+    const std::string path = dir / "big.bin";
+    const Bytes old(1000, 0x7E);
+    const Bytes fresh(std::size_t{32} << 20, 0x11);
+    for (const int delayMicroseconds : {0, 500, 2000, 10000, 50000}) {
+        WriteBytes(path, old);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            WriteFileAtomically(path, fresh, ExistingFile::Replace);
+            std::_Exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(delayMicroseconds));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const Bytes left = ReadBytes(path);
+        EXPECT_TRUE(left == old || left == fresh) << "after " << delayMicroseconds << " us";
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.bin"});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+enum class Option { List, Tactic, Output, Directory, Force, Quiet, Help, Version };
+
+struct OptionName {
+    Option option;
+    char shortName;
+    std::string_view longName;
+    bool takesArgument;
+};
+
+constexpr std::array<OptionName, 8> kOptionNames = {{
+    {Option::List, 'l', "list", false},
+    {Option::Tactic, 't', "tactic", true},
+    {Option::Output, 'o', "output", true},
+    {Option::Directory, 'd', "directory", true},
+    {Option::Force, 'f', "force", false},
+    {Option::Quiet, 'q', "quiet", false},
+    {Option::Help, 'h', "help", false},
+    {Option::Version, 'V', "version", false},
+}};
+
+const OptionName* findShort(char name) {
+    const auto* found = std::find_if(kOptionNames.begin(), kOptionNames.end(),
+                                     [&](const OptionName& o) { return o.shortName == name; });
+    return found == kOptionNames.end() ? nullptr : found;
+}
+
+const OptionName* findLong(std::string_view name) {
+    const auto* found = std::find_if(kOptionNames.begin(), kOptionNames.end(),
+                                     [&](const OptionName& o) { return o.longName == name; });
+    return found == kOptionNames.end() ? nullptr : found;
+}
+
+// The character of a bundle at `at`, with the continuation bytes of a UTF-8 sequence, so that
+// an unknown "-é" is quoted whole.
+std::string_view characterAt(std::string_view word, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0U) == 0x80U) {
+        ++end;
+    }
+    return word.substr(at, end - at);
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// A combination of options that names no sensible run.
+std::optional<std::string> conflictIn(const Options& options) {
+    if (options.matches.empty()) {
+        return "missing MATCH";
+    }
+    if (!options.output) {
+        return std::nullopt;
+    }
+    if (options.list) {
+        return "--output cannot be used with --list";
+    }
+    if (options.directory) {
+        return "--output cannot be used with --directory";
+    }
+    if (!options.tactic) {
+        return "--output needs --tactic";
+    }
+    if (options.matches.size() != 1) {
+        return "--output needs exactly one MATCH";
+    }
+    return std::nullopt;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
+
+    ParsedCommandLine run() {
+        bool optionsEnded = false;
+        while (m_next < m_args.size() && !m_result) {
+            const std::string& word = m_args[m_next++];
+            if (optionsEnded || word == "-" || !word.starts_with('-')) {
+                m_options.matches.push_back(word);
+            } else if (word == "--") {
+                optionsEnded = true;
+            } else if (word.starts_with("--")) {
+                parseLong(word);
+            } else {
+                parseShortBundle(word);
+            }
+        }
+        if (m_result) {
+            return *m_result;
+        }
+        if (const std::optional<std::string> problem = conflictIn(m_options)) {
+            return UsageError{*problem};
+        }
+        return m_options;
+    }
+
+private:
+    // "--name", "--name=value" or "--name value".
+    void parseLong(std::string_view word) {
+        const std::size_t equals = word.find('=');
+        const std::string_view name = word.substr(2, equals - 2);
+        const std::string spelled = "--" + std::string(name);
+        const OptionName* option = findLong(name);
+        if (option == nullptr) {
+            fail("unknown option " + quoted(spelled));
+        } else if (!option->takesArgument && equals != std::string_view::npos) {
+            fail("option " + quoted(spelled) + " takes no argument");
+        } else if (!option->takesArgument) {
+            apply(option->option, spelled, "");
+        } else if (equals != std::string_view::npos) {
+            apply(option->option, spelled, word.substr(equals + 1));
+        } else {
+            applyWithNextWord(option->option, spelled);
+        }
+    }
+
+    // "-lq", "-t2", "-fqt 2": flags up to the first option that takes an argument, which takes
+    // the rest of the word or, when nothing is left, the next word.
+    void parseShortBundle(std::string_view word) {
+        for (std::size_t at = 1; at < word.size() && !m_result; ++at) {
+            const OptionName* option = findShort(word[at]);
+            if (option == nullptr) {
+                fail("unknown option " + quoted("-" + std::string(characterAt(word, at))));
+                return;
+            }
+            const std::string spelled = {'-', option->shortName};
+            if (!option->takesArgument) {
+                apply(option->option, spelled, "");
+            } else if (at + 1 < word.size()) {
+                apply(option->option, spelled, word.substr(at + 1));
+                return;
+            } else {
+                applyWithNextWord(option->option, spelled);
+                return;
+            }
+        }
+    }
+
+    void applyWithNextWord(Option option, const std::string& spelled) {
+        if (m_next == m_args.size()) {
+            fail("option " + quoted(spelled) + " requires an argument");
+            return;
+        }
+        apply(option, spelled, m_args[m_next++]);
+    }
+
+    void apply(Option option, const std::string& spelled, std::string_view argument) {
+        switch (option) {
+            case Option::List:
+                m_options.list = true;
+                break;
+            case Option::Force:
+                m_options.force = true;
+                break;
+            case Option::Quiet:
+                m_options.quiet = true;
+                break;
+            case Option::Help:
+                m_result = ShowHelp{};
+                break;
+            case Option::Version:
+                m_result = ShowVersion{};
+                break;
+            case Option::Tactic:
+                if (argument != "1" && argument != "2") {
+                    fail("invalid tactic number " + quoted(argument) + " (use 1 or 2)");
+                    break;
+                }
+                m_options.tactic = argument == "1" ? 1 : 2;
+                break;
+            case Option::Output:
+                if (argument.empty()) {
+                    fail("option " + quoted(spelled) + " requires a non-empty NAME");
+                    break;
+                }
+                m_options.output = std::string(argument);
+                break;
+            case Option::Directory:
+                // An empty DIR would put default names at the root of the file system.
+                if (argument.empty()) {
+                    fail("option " + quoted(spelled) + " requires a non-empty DIR");
+                    break;
+                }
+                m_options.directory = std::string(argument);
+                break;
+        }
+    }
+
+    void fail(std::string message) { m_result = UsageError{std::move(message)}; }
+
+    const std::vector<std::string>& m_args;
+    std::size_t m_next = 0;
+    Options m_options;
+    std::optional<ParsedCommandLine> m_result;  // set by --help, --version or an error
+};
+
+}  // namespace
+
+ParsedCommandLine ParseOptions(const std::vector<std::string>& args) {
+    return Parser(args).run();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The command line of pkm2tac, parsed by hand so that the same code serves main() and a wmain()
+// that converts UTF-16 arguments to UTF-8. Usual conventions: options and matches may be mixed,
+// "--" ends the options, short options bundle ("-fqt2"), an argument follows its option
+// directly or as the next word ("-t2", "-t 2", "--tactic=2", "--tactic 2").
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct Options {
+    bool list = false;
+    bool force = false;
+    bool quiet = false;
+    std::optional<int> tactic;             // 1 or 2; none: every tactic found
+    std::optional<std::string> output;     // a name as chosen in the save dialog
+    std::optional<std::string> directory;  // where default names go; none: the current folder
+    std::vector<std::string> matches;      // as given, in order
+};
+
+struct ShowHelp {};
+struct ShowVersion {};
+
+// A command line that cannot run, with what is wrong in a few words ("missing MATCH").
+struct UsageError {
+    std::string message;
+};
+
+using ParsedCommandLine = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
+
+// args are the words after the program's name. --help and --version take effect where they
+// stand: a usage error before them is reported, anything after them is ignored.
+ParsedCommandLine ParseOptions(const std::vector<std::string>& args);

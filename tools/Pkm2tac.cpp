@@ -1,0 +1,68 @@
+#include "Pkm2tac.h"
+
+#include <ostream>
+#include <variant>
+
+#include "Batch.h"
+#include "ErrorText.h"
+#include "Options.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp = R"(Usage: pkm2tac [OPTION]... MATCH...
+Write the tactics of FM'05 match files (*.pkm) as tactic files (*.tac).
+
+  -l, --list             list the tactics found in each match; write nothing
+  -t, --tactic N         only tactic N (1 or 2); default: every tactic found
+  -o, --output NAME      the tactic file to write, treated exactly like a name
+                         chosen in the desktop program's save dialog (".tac" added
+                         unless the path holds it; tactic name from the file name);
+                         only with one MATCH and --tactic
+  -d, --directory DIR    folder for files named by default (default: current folder)
+  -f, --force            replace existing tactic files
+  -q, --quiet            print nothing but errors; --list still prints its listing
+  -h, --help             show this help, then exit
+  -V, --version          show the version, then exit
+
+Tactic K of some/path/Derby.pkm is written as DIR/Derby-K.tac, with the tactic
+name Derby-K. An existing file is never replaced without --force.
+
+Exit status: 0 when every requested tactic of every MATCH was written (or
+listed), 1 when anything failed, 2 for a usage error.
+)";
+
+void printUsageError(const UsageError& error, std::ostream& err) {
+    err << "pkm2tac: " << WithFullStop(error.message) << '\n'
+        << "Try 'pkm2tac --help' for more information.\n";
+}
+
+int run(const ParsedCommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    if (std::holds_alternative<ShowHelp>(commandLine)) {
+        out << kHelp;
+        return 0;
+    }
+    if (std::holds_alternative<ShowVersion>(commandLine)) {
+        out << "pkm2tac (Velloquin) " PKM2TAC_VERSION "\n";
+        return 0;
+    }
+    if (const auto* error = std::get_if<UsageError>(&commandLine)) {
+        printUsageError(*error, err);
+        return kExitUsage;
+    }
+    return RunBatch(std::get<Options>(commandLine), out, err);
+}
+
+}  // namespace
+
+int RunPkm2tac(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    int status = run(ParseOptions(args), out, err);
+    // A listing that did not reach its file must not pass for a complete one.
+    if (!out.flush()) {
+        err << "pkm2tac: cannot write to standard output.\n";
+        status = kExitFailure;
+    }
+    return status;
+}

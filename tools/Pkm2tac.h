@@ -1,0 +1,12 @@
+#pragma once
+
+// pkm2tac from its command line to its exit status, for main() and a wmain() alike.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// args are the words after the program's name, in UTF-8. Returns the exit status: 0 when every
+// requested tactic was written or listed (or help or the version was shown), 1 when anything
+// failed, 2 for a usage error.
+int RunPkm2tac(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
