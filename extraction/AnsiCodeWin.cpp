@@ -27,7 +27,7 @@ std::uint8_t AnsiCode(char32_t codePoint) {
     const int length =
         WideCharToMultiByte(GetACP(), WC_NO_BEST_FIT_CHARS, units.data(), unitCount, bytes.data(),
                             static_cast<int>(bytes.size()), defaultChar, &usedDefault);
-    if (length != 1 || usedDefault) {
+    if (length != 1 || usedDefault != FALSE) {
         return kUnmappableCode;
     }
     return static_cast<std::uint8_t>(bytes[0]);

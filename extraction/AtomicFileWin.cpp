@@ -105,7 +105,7 @@ public:
         while (!bytes.empty()) {
             const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
             DWORD written = 0;
-            if (!WriteFile(m_handle, bytes.data(), asked, &written, nullptr)) {
+            if (WriteFile(m_handle, bytes.data(), asked, &written, nullptr) == FALSE) {
                 throwLastError();
             }
             if (written < asked) {
@@ -116,12 +116,12 @@ public:
     }
 
     void flushAndClose() {
-        if (!FlushFileBuffers(m_handle)) {
+        if (FlushFileBuffers(m_handle) == FALSE) {
             throwLastError();
         }
         HANDLE handle = m_handle;
         m_handle = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(handle)) {
+        if (CloseHandle(handle) == FALSE) {
             throwCode(kCodeFailedClose);
         }
     }
@@ -135,7 +135,7 @@ public:
         if (existing == ExistingFile::Replace) {
             flags |= MOVEFILE_REPLACE_EXISTING;
         }
-        if (!MoveFileExW(m_path.c_str(), destination.c_str(), flags)) {
+        if (MoveFileExW(m_path.c_str(), destination.c_str(), flags) == FALSE) {
             const DWORD error = GetLastError();
             if (existing == ExistingFile::Keep &&
                 (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {

@@ -32,7 +32,7 @@ MatchFile::~MatchFile() {
 std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
     DWORD count = 0;
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
-    if (!ReadFile(m_handle, destination, asked, &count, nullptr)) {
+    if (ReadFile(m_handle, destination, asked, &count, nullptr) == FALSE) {
         throw ExtractionError("Stream read error");
     }
     return count;

@@ -10,4 +10,3 @@
 // The path as the W functions take it, or nothing when it cannot name a file: it is not valid
 // UTF-8, or it holds a zero character that would cut it short.
 std::optional<std::wstring> WidePath(std::string_view path);
-

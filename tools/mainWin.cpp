@@ -87,8 +87,8 @@ private:
                                 static_cast<int>(wide.size()));
         for (int done = 0; done < length;) {
             DWORD written = 0;
-            if (!WriteConsoleW(m_handle, wide.data() + done, static_cast<DWORD>(length - done),
-                               &written, nullptr) ||
+            if (WriteConsoleW(m_handle, wide.data() + done, static_cast<DWORD>(length - done),
+                              &written, nullptr) == FALSE ||
                 written == 0) {
                 return false;
             }
@@ -100,8 +100,8 @@ private:
     bool writeBytes(std::string_view text) {
         while (!text.empty()) {
             DWORD written = 0;
-            if (!WriteFile(m_handle, text.data(), static_cast<DWORD>(text.size()), &written,
-                           nullptr) ||
+            if (WriteFile(m_handle, text.data(), static_cast<DWORD>(text.size()), &written,
+                          nullptr) == FALSE ||
                 written == 0) {
                 return false;
             }

@@ -73,7 +73,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                                         nullptr, cwd.wstring().c_str(), &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
-    if (!started) {
+    if (started == FALSE) {
         throw std::runtime_error("cannot start " + program);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
