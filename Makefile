@@ -26,5 +26,16 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# Starts the desktop program. Without a display it lists the example match with the
+# command-line companion instead.
+.PHONY: run
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): listing examples/sample.pkm with pkm2tac instead."; \
+		$(BUILD_DIR)/tools/pkm2tac --list examples/sample.pkm; \
+	else \
+		$(BUILD_DIR)/velloquin; \
+	fi
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
