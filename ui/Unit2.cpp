@@ -61,6 +61,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         label->adjustSize();
     }
 
+    ui->OKButton->setFocus();  // Enter presses OK, not the mail link
     ui->OKButton->installEventFilter(this);
     ConnectCommand(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick, parent);
     ConnectCommand(ui->Comments, &QLabel::linkActivated, this, &TAboutBox::CommentsClick, parent);
