@@ -20,11 +20,11 @@ public:
     FileDialog(QWidget* parent, Kind kind, QString filter);
 
     void setInitialFolder(const QString& folder) { m_initialFolder = folder; }
-    const QString& initialFolder() const { return m_initialFolder; }
+    [[nodiscard]] const QString& initialFolder() const { return m_initialFolder; }
 
     // The name the dialog offers next time, as if the user had chosen it there.
     void setFileName(const QString& name) { m_fileName = name; }
-    const QString& fileName() const { return m_fileName; }
+    [[nodiscard]] const QString& fileName() const { return m_fileName; }
 
     // Shows the dialog and waits for the user: the chosen file name, or nothing on cancel.
     std::optional<QString> execute();
@@ -34,7 +34,7 @@ public:
     void answerNextWith(std::optional<QString> answer);
 
 private:
-    std::optional<QString> askUser() const;
+    [[nodiscard]] std::optional<QString> askUser() const;
 
     QWidget* m_parent;
     Kind m_kind;

@@ -41,7 +41,7 @@ class UrlCatcher : public QObject {
 public:
     QList<QUrl> opened;
 
-public slots:
+public slots:  // NOLINT(readability-redundant-access-specifiers): moc needs "slots"
     void open(const QUrl& url) { opened.append(url); }
 };
 
@@ -174,9 +174,10 @@ void TestAboutBox::logoIsTheDecodedPicture() {
     QVERIFY(decoded.image);
     const QImage shown = icon->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
     QCOMPARE(shown.size(), QSize(70, 32));
+    constexpr std::size_t kRowSize = 210;  // 70 pixels, 3 bytes each
     for (int y = 0; y < 32; ++y) {
-        const auto* row = decoded.image->pixels.data() + static_cast<std::size_t>(y) * 70 * 3;
-        QVERIFY(std::equal(row, row + 70 * 3, shown.constScanLine(y)));
+        const auto* row = decoded.image->pixels.data() + static_cast<std::size_t>(y) * kRowSize;
+        QVERIFY(std::equal(row, row + kRowSize, shown.constScanLine(y)));
     }
 }
 

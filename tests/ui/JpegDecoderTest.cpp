@@ -73,8 +73,9 @@ void TestJpegDecoder::decodesTheLogo() {
     const RgbImage& image = *decoded.image;
     QCOMPARE(image.width, 70);
     QCOMPARE(image.height, 32);
-    QCOMPARE(image.pixels.size(), std::size_t{70 * 32 * 3});
-    const auto at = static_cast<std::size_t>((pixel.y() * 70 + pixel.x()) * 3);
+    QCOMPARE(image.pixels.size(), std::size_t{6720});  // 70 x 32 pixels, 3 bytes each
+    const std::size_t at =
+        (static_cast<std::size_t>(pixel.y()) * 70U + static_cast<std::size_t>(pixel.x())) * 3U;
     const int drawn[] = {colour.red(), colour.green(), colour.blue()};
     for (std::size_t channel = 0; channel < 3; ++channel) {
         // JPEG is lossy: close to the drawn colour is all that can be asked.

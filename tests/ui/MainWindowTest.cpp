@@ -150,10 +150,11 @@ void TestMainWindow::componentsAreLaidOutAsDesigned() {
     QVERIFY2(font.families().contains(QFontInfo(font).family()),
              qPrintable(QFontInfo(font).family()));
     // Every caption the component can show fits its box.
-    for (const QString& text : {caption, kLoaded}) {
-        if (text == kLoaded && !qobject_cast<const QLabel*>(widget)) {
-            continue;
-        }
+    QStringList captions = {caption};
+    if (qobject_cast<const QLabel*>(widget) != nullptr) {
+        captions.append(kLoaded);
+    }
+    for (const QString& text : captions) {
         QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= room, qPrintable(text));
     }
     QVERIFY(widget->fontMetrics().height() <= geometry.height());

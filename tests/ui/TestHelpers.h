@@ -49,7 +49,7 @@ struct ShownError {
 class ErrorBoxWatcher {
 public:
     ErrorBoxWatcher();
-    const std::optional<ShownError>& shown() const { return m_shown; }
+    [[nodiscard]] const std::optional<ShownError>& shown() const { return m_shown; }
 
 private:
     std::optional<ShownError> m_shown;
