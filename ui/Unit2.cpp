@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QUrl>
+#include <algorithm>
 #include <span>
 
 #include "Commands.h"
