@@ -35,6 +35,17 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# Starts the desktop program. Without a display it lists the example match with the
+# command-line companion instead.
+.PHONY: run
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): listing examples/sample.pkm with pkm2tac instead."; \
+		$(BUILD_DIR)/tools/pkm2tac --list examples/sample.pkm; \
+	else \
+		$(BUILD_DIR)/velloquin; \
+	fi
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
 
