@@ -35,12 +35,23 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# Starts the desktop program. Without a display it lists the example match with the
+# command-line companion instead.
+.PHONY: run
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): listing examples/sample.pkm with pkm2tac instead."; \
+		$(BUILD_DIR)/tools/pkm2tac --list examples/sample.pkm; \
+	else \
+		$(BUILD_DIR)/velloquin; \
+	fi
+
 # The scan benchmark: an optimised build of its own, not part of the tests.
 BENCH_DIR ?= build-bench
 .PHONY: bench
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-		-DVELLOQUIN_BUILD_TESTS=OFF -DVELLOQUIN_BUILD_BENCH=ON
+		-DVELLOQUIN_BUILD_TESTS=OFF -DVELLOQUIN_BUILD_GUI=OFF -DVELLOQUIN_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/bench/velloquin_bench --work-dir $(BENCH_DIR)/bench-files \
 		--benchmark_min_time=0.2
@@ -48,3 +59,21 @@ bench: deps
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
 	rm -rf $(BENCH_DIR)
+
+# The core and its tests cross-built for Windows with mingw-w64 and run under Wine, with a
+# Wine prefix inside $(WINDOWS_DIR); installs the cross-compiler and Wine on first use.
+WINDOWS_DIR ?= build-windows
+
+.PHONY: test-windows clean-windows
+
+test-windows:
+	scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVELLOQUIN_BUILD_GUI=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
+
+clean: clean-windows
+
+clean-windows:
+	rm -rf $(WINDOWS_DIR)

@@ -227,11 +227,17 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throwErrno(ENOENT);
     }
     const std::string destination = resolveLinks(path);
+    struct stat status {};
+    const bool exists = ::stat(destination.c_str(), &status) == 0;
+    // A rename would put a plain file in the place of a device or a FIFO: run as root, a
+    // save to /dev/null would otherwise replace the device node.
+    if (exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        throwErrno(EACCES);
+    }
     const std::string folder = folderOf(destination);
     const TerminationSignalsDeferred signalsDeferred;
     TemporaryFile temporary(folder);
-    struct stat status {};
-    if (::stat(destination.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (exists && S_ISREG(status.st_mode)) {
         temporary.adoptMode(status.st_mode & 07777);
     }
     temporary.write(bytes);

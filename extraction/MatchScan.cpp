@@ -1,16 +1,12 @@
 #include "MatchScan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchFile.h"
 #include "SignatureSearch.h"
 
 namespace {
@@ -18,57 +14,6 @@ namespace {
 [[noreturn]] void throwStreamReadError() {
     throw ExtractionError("Stream read error");
 }
-
-// A match file open for reading. Only regular files are accepted: a FIFO, socket, device or
-// folder is refused at once, and opening without blocking keeps a FIFO without a writer from
-// stalling the program.
-class MatchFile {
-public:
-    explicit MatchFile(const std::string& path) {
-        if (path.find('\0') == std::string::npos) {
-            m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        }
-        struct stat status {};
-        if (m_fd >= 0 && (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        if (m_fd < 0) {
-            throw ExtractionError("Cannot open file " + path);
-        }
-    }
-    MatchFile(const MatchFile&) = delete;
-    MatchFile& operator=(const MatchFile&) = delete;
-    ~MatchFile() { ::close(m_fd); }
-
-    // Reads up to size bytes; returns 0 only at the end of the file.
-    std::size_t readSome(std::uint8_t* destination, std::size_t size) {
-        for (;;) {
-            const ssize_t count = ::read(m_fd, destination, size);
-            if (count >= 0) {
-                return static_cast<std::size_t>(count);
-            }
-            if (errno != EINTR) {
-                throwStreamReadError();
-            }
-        }
-    }
-
-    // Fills destination completely, or fails as a read past the end of the file.
-    void readExactly(std::uint8_t* destination, std::size_t size) {
-        while (size > 0) {
-            const std::size_t count = readSome(destination, size);
-            if (count == 0) {
-                throwStreamReadError();
-            }
-            destination += count;
-            size -= count;
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // Streams the file through one buffer. Window p (the three bytes at offset p) counts as
 // examined only while a fourth byte follows it, which reproduces the original loop's rule that

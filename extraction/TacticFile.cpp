@@ -1,14 +1,14 @@
 #include "TacticFile.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
+
+#include "AnsiCode.h"
 
 namespace {
 
 constexpr std::string_view kExtension = ".tac";
 constexpr std::string_view kPersonName = "Quorvanteles";
-constexpr std::uint8_t kUnmappable = '?';
 
 #ifdef _WIN32
 constexpr std::string_view kComponentSeparators = "\\:";
@@ -74,27 +74,6 @@ std::vector<std::size_t> characterStarts(std::string_view text) {
     return starts;
 }
 
-// Windows-1252 bytes 0x80 to 0x9F; a zero marks the five it leaves undefined, which Windows
-// maps to the C1 control of the same number.
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::uint8_t windows1252Code(char32_t codePoint) {
-    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
-        return static_cast<std::uint8_t>(codePoint);
-    }
-    for (std::size_t i = 0; i < kWindows1252High.size(); ++i) {
-        const char32_t mapped =
-            kWindows1252High[i] != 0 ? kWindows1252High[i] : static_cast<char32_t>(0x80 + i);
-        if (mapped == codePoint) {
-            return static_cast<std::uint8_t>(0x80 + i);
-        }
-    }
-    return kUnmappable;
-}
-
 void appendLittleEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -129,7 +108,7 @@ std::vector<std::uint8_t> EncodeTacticName(std::string_view name) {
     std::vector<std::uint8_t> codes;
     for (std::size_t at = 0; at < name.size();) {
         const Character character = characterAt(name, at);
-        codes.push_back(character.codePoint ? windows1252Code(*character.codePoint) : kUnmappable);
+        codes.push_back(character.codePoint ? AnsiCode(*character.codePoint) : kUnmappableCode);
         at += character.size;
     }
     return codes;

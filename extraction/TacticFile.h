@@ -33,8 +33,9 @@ struct TacticDestination {
 // four characters. Components are separated by '/' here, by '\' and drive colons on Windows.
 TacticDestination DestinationFromChosenName(std::string_view chosen);
 
-// One 8-bit code per character of a UTF-8 name: the character's Windows-1252 code, or '?' for
-// a character that code page lacks and for each byte that is not valid UTF-8.
+// One 8-bit code per character of a UTF-8 name: the character's code in the system's ANSI
+// code page (Windows-1252 off Windows), or '?' for a character that page has no single byte
+// for and for each byte that is not valid UTF-8.
 std::vector<std::uint8_t> EncodeTacticName(std::string_view name);
 
 // The complete bytes of a tactic file. Throws when the name has more than 127 characters.

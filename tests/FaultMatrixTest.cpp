@@ -154,6 +154,24 @@ TEST(SaveFaults, AReadOnlyFileSystemKeepsTheOldFile) {
     EXPECT_EQ(result, 0);
 }
 
+TEST(SaveFaults, ADeviceOrAFifoIsNeverReplaced) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.tac").c_str(), 0644), 0);
+    // A device would do as well, but a failing test must not replace one of the machine's.
+    std::filesystem::create_symlink("pipe.tac", dir.path() / "link.tac");
+    for (const std::string& chosen : {dir / "pipe.tac", dir / "link.tac"}) {
+        std::string error;
+        try {
+            SaveTactic(TacticBlock{}, [&] { return std::optional<std::string>(chosen); });
+        } catch (const ExtractionError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "File access denied") << chosen;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pipe.tac"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.tac", "pipe.tac"}));
+}
+
 TEST(SaveFaults, AFolderVanishingBetweenDialogAndWriteIsReported) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "gone");

@@ -1,7 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <random>
 #include <string>
@@ -171,6 +176,9 @@ TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnRandomMatches) {
     }
 }
 
+#ifndef _WIN32
+// The scan's offsets are its own 64-bit count on every system; a sparse file makes the case
+// cheap here, where NTFS would write out the four gibibytes.
 TEST(FindTactics, ReportsOffsetsBeyondFourGibibytes) {
     TempDir dir;
     const std::string path = dir / "big.pkm";
@@ -187,19 +195,32 @@ TEST(FindTactics, ReportsOffsetsBeyondFourGibibytes) {
     ASSERT_EQ(outcome.captures.size(), 1U);
     EXPECT_EQ(outcome.captures[0].offset, offset + 1);
 }
+#endif
 
 TEST(FindTactics, RefusesWhatIsNotARegularFileAtOnce) {
     TempDir dir;
+    const std::string folder = dir / "folder.pkm";
+    std::filesystem::create_directory(dir.path() / "folder.pkm");
+    std::vector<std::string> paths = {folder, dir / "missing file.pkm", std::string()};
+#ifdef _WIN32
+    // A device, and a pipe that would block a read: nobody writes to it.
+    const std::string pipe = R"(\\.\pipe\velloquin-test-match)";
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096,
+                                     4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    paths.insert(paths.end(), {"NUL", pipe});
+#else
     const std::string fifo = dir / "pipe.pkm";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const std::string folder = dir / "folder.pkm";
-    std::filesystem::create_directory(folder);
-    const std::string missing = dir / "missing file.pkm";
-    for (const std::string& path :
-         {fifo, folder, missing, std::string("/dev/null"), std::string()}) {
+    paths.insert(paths.end(), {fifo, "/dev/null"});
+#endif
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_EQ(RunFindTactics(path).error, "Cannot open file " + path);
     }
+#ifdef _WIN32
+    CloseHandle(server);
+#endif
 }
 
 class ScanMatchTest : public ::testing::Test {

@@ -1,45 +1,23 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ErrorText.h"
+#include "SaveFixtures.h"
 #include "TacticFile.h"
 #include "TempDir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-TacticBlock BlockOf(std::uint8_t fill) {
-    TacticBlock block{};
-    block.fill(fill);
-    block[0] = 0xC1;
-    block[1] = 0x06;
-    return block;
-}
-
-ChooseDestination Choose(const std::string& name) {
-    return [name] { return std::optional<std::string>(name); };
-}
-
-std::string SaveError(const TacticBlock& block, const std::string& chosen,
-                      ExistingFile existing = ExistingFile::Replace) {
-    try {
-        SaveTactic(block, Choose(chosen), existing);
-    } catch (const ExtractionError& error) {
-        return error.what();
-    }
-    return "";
-}
-
-Bytes ImageFor(std::string_view name, const TacticBlock& block) {
-    return TacticFileImage(EncodeTacticName(name), block);
-}
 
 TEST(SaveTactic, WritesTheFileUnderTheChosenNameWithTheExtensionAdded) {
     TempDir dir;
@@ -81,6 +59,8 @@ TEST(SaveTactic, TakesNamesUpTo127CharactersAndRefusesLongerOnesBeforeWriting) {
     EXPECT_TRUE(empty.entries().empty());
 }
 
+#ifndef _WIN32
+// Permission bits and symbolic links: the Windows counterparts are in SaveTacticWindowsTest.
 TEST(SaveTactic, ReplacesAnExistingFileKeepingItsMode) {
     TempDir dir;
     const std::string path = dir / "Press.tac";
@@ -113,6 +93,7 @@ TEST(SaveTactic, WritesThroughASymbolicLinkAndKeepsTheLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.tac"));
     EXPECT_EQ(ReadBytes(dir / "real/target.tac"), ImageFor("link", BlockOf(0x55)));
 }
+#endif
 
 TEST(SaveTactic, KeepModeRefusesAnExistingFileAndLeavesItAlone) {
     TempDir dir;
@@ -132,6 +113,7 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
         {dir / "missing/Attack", "Invalid filename"},  // a folder on the path is missing
         {dir / "file/Attack", "Invalid filename"},     // a file where a folder should be
         {dir / "folder.tac", "File access denied"},    // the destination is a folder
+#ifndef _WIN32
         // 100 characters, but 300 bytes: longer than a file name may be.
         {dir /
              [] {
@@ -141,6 +123,7 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
                  return n;
              }(),
          "Invalid filename"},
+#endif
     };
     for (const auto& [chosen, message] : cases) {
         EXPECT_EQ(SaveError(BlockOf(1), chosen), message) << chosen;
@@ -148,6 +131,7 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file", "folder.tac"}));
 }
 
+#ifndef _WIN32
 // Runs a save under a file-size limit and prints its error; meant for a death-test child.
 [[noreturn]] void SaveUnderFileSizeLimit(const std::string& path, rlim_t bytes) {
     const rlimit limit{bytes, bytes};
@@ -166,5 +150,6 @@ TEST(SaveTactic, AFileSizeLimitReportsDiskFullAndKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
 }
+#endif
 
 }  // namespace

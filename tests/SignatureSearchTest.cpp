@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -21,23 +26,57 @@ std::size_t NaiveSearch(const std::uint8_t* data, std::size_t size) {
     return size;
 }
 
+#ifdef _WIN32
+std::size_t PageSize() {
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+void* MapInaccessible(std::size_t size) {
+    return ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+}
+
+bool MakeReadWrite(void* start, std::size_t size) {
+    DWORD previous = 0;
+    return ::VirtualProtect(start, size, PAGE_READWRITE, &previous) != 0;
+}
+
+void Unmap(void* start, std::size_t) {
+    ::VirtualFree(start, 0, MEM_RELEASE);
+}
+#else
+std::size_t PageSize() {
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void* MapInaccessible(std::size_t size) {
+    void* start = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return start == MAP_FAILED ? nullptr : start;
+}
+
+bool MakeReadWrite(void* start, std::size_t size) {
+    return ::mprotect(start, size, PROT_READ | PROT_WRITE) == 0;
+}
+
+void Unmap(void* start, std::size_t size) {
+    ::munmap(start, size);
+}
+#endif
+
 // One readable page between two inaccessible ones: a range placed flush against either end
 // makes a search that reads a byte outside it crash instead of pass.
 class GuardedPage {
 public:
-    GuardedPage() : m_size(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
-        void* mapping = ::mmap(nullptr, 3 * m_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED) {
-            throw std::runtime_error("mmap failed");
-        }
-        m_mapping = static_cast<std::uint8_t*>(mapping);
-        if (::mprotect(page(), m_size, PROT_READ | PROT_WRITE) != 0) {
-            throw std::runtime_error("mprotect failed");
+    GuardedPage() : m_size(PageSize()) {
+        m_mapping = static_cast<std::uint8_t*>(MapInaccessible(3 * m_size));
+        if (m_mapping == nullptr || !MakeReadWrite(page(), m_size)) {
+            throw std::runtime_error("cannot set up guard pages");
         }
     }
     GuardedPage(const GuardedPage&) = delete;
     GuardedPage& operator=(const GuardedPage&) = delete;
-    ~GuardedPage() { ::munmap(m_mapping, 3 * m_size); }
+    ~GuardedPage() { Unmap(m_mapping, 3 * m_size); }
 
     std::uint8_t* atStart() { return page(); }
     std::uint8_t* endingAtEnd(std::size_t size) { return page() + m_size - size; }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+#ifndef _WIN32
+// The rule with backslashes and drive colons is in TacticFileWindowsTest.
 struct NameRuleCase {
     const char* chosen;
     const char* written;
@@ -41,8 +47,14 @@ TEST(DestinationFromChosenName, AddsTheExtensionAndDerivesTheName) {
         EXPECT_EQ(destination.tacticName, c.tacticName) << "chosen " << c.chosen;
     }
 }
+#endif
 
 TEST(EncodeTacticName, GivesOneWindows1252CodePerCharacter) {
+#ifdef _WIN32
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "the system code page is " << GetACP() << ", not Windows-1252";
+    }
+#endif
     const std::pair<const char*, Bytes> cases[] = {
         {"Attack", {'A', 't', 't', 'a', 'c', 'k'}},
         {"Ataqu\xC3\xA9", {'A', 't', 'a', 'q', 'u', 0xE9}},  // é

@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -13,10 +14,30 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr std::string_view kFolderSeparators = "\\/:";
+constexpr char kFolderSeparator = '\\';
+
+// Windows opens paths with either slash, but the name rule ends the folder part only at a
+// backslash or a drive colon, as in the paths a save dialog gives; so forward slashes become
+// backslashes first, as such a dialog would turn them.
+std::string asFromASaveDialog(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+#else
+constexpr std::string_view kFolderSeparators = "/";
+constexpr char kFolderSeparator = '/';
+
+std::string asFromASaveDialog(std::string path) {
+    return path;
+}
+#endif
+
 // The match's file name without its folder and its last extension: "some/path/Derby.pkm" gives
 // "Derby". A leading dot starts a hidden file's name, not an extension.
 std::string matchStem(std::string_view match) {
-    const std::size_t slash = match.find_last_of('/');
+    const std::size_t slash = match.find_last_of(kFolderSeparators);
     std::string_view name = slash == std::string_view::npos ? match : match.substr(slash + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0) {
@@ -31,8 +52,8 @@ std::string defaultName(const Options& options, const std::string& match, int sl
     std::string name;
     if (options.directory) {
         name = *options.directory;
-        if (!name.ends_with('/')) {
-            name += '/';
+        if (name.empty() || kFolderSeparators.find(name.back()) == std::string_view::npos) {
+            name += kFolderSeparator;
         }
     }
     return name + matchStem(match) + "-" + std::to_string(slot) + ".tac";
@@ -99,8 +120,8 @@ private:
     }
 
     void write(const std::string& match, const FoundTactic& tactic) {
-        const std::string chosen =
-            m_options.output ? *m_options.output : defaultName(m_options, match, tactic.slot);
+        const std::string chosen = asFromASaveDialog(
+            m_options.output ? *m_options.output : defaultName(m_options, match, tactic.slot));
         const ExistingFile existing = m_options.force ? ExistingFile::Replace : ExistingFile::Keep;
         std::optional<TacticDestination> saved;
         const std::optional<std::string> failure = failureOf(

@@ -1,11 +1,13 @@
 #pragma once
 
-// A scratch folder for one test, removed with everything in it when the test ends.
+// A scratch folder for one test, removed with everything in it when the test ends. Paths go in
+// and out as UTF-8 strings, as the extraction core takes them, on every system.
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TempDir {
@@ -16,7 +18,7 @@ public:
     ~TempDir();
 
     const std::filesystem::path& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    std::string operator/(const std::string& name) const;
 
     // Names of the folder's entries, sorted; shows stray temporary files.
     std::vector<std::string> entries() const;
@@ -24,6 +26,11 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Conversions that do not depend on the system's code page (the narrow std::filesystem::path
+// constructor on Windows does).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);

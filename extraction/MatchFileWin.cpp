@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "MatchFile.h"
+#include "WindowsText.h"
+
+// No sharing while the scan runs: another program can neither read nor change the file, and
+// one that already has it open keeps the scan out. Only disk files are accepted: NUL, CON or
+// a pipe is refused at once.
+MatchFile::MatchFile(const std::string& path) {
+    if (const auto wide = WidePath(path)) {
+        HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            handle = INVALID_HANDLE_VALUE;
+        }
+        if (handle != INVALID_HANDLE_VALUE) {
+            m_handle = handle;
+        }
+    }
+    if (m_handle == nullptr) {
+        throw ExtractionError("Cannot open file " + path);
+    }
+}
+
+MatchFile::~MatchFile() {
+    CloseHandle(m_handle);
+}
+
+std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
+    DWORD count = 0;
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+    if (ReadFile(m_handle, destination, asked, &count, nullptr) == FALSE) {
+        throw ExtractionError("Stream read error");
+    }
+    return count;
+}

@@ -1,0 +1,24 @@
+#include "WindowsText.h"
+
+#include <windows.h>
+
+#include <limits>
+
+std::optional<std::wstring> WidePath(std::string_view path) {
+    if (path.empty()) {
+        return std::wstring();
+    }
+    if (path.find('\0') != std::string_view::npos ||
+        path.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return std::nullopt;
+    }
+    const int size = static_cast<int>(path.size());
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length);
+    return wide;
+}

@@ -1,0 +1,111 @@
+// pkm2tac on Windows, end to end: arguments through wmain as UTF-16, output as UTF-8 when
+// redirected, Windows folder separators in the names it makes, and existing files kept unless
+// --force.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MatchScan.h"
+#include "RunProgram.h"
+#include "SaveFixtures.h"
+#include "TacticFile.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// pkm2tac.exe of the same build, found from this test program's own place.
+std::string Pkm2tacPath() {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return Utf8FromPath(std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS);
+}
+
+ProgramResult RunPkm2tac(const std::vector<std::string>& args, const TempDir& cwd) {
+    return RunProgram(Pkm2tacPath(), args, cwd.path());
+}
+
+// A match with two tactics: blocks of the given fills at offsets 11 and 1001.
+Bytes TwoTacticMatch(std::uint8_t first, std::uint8_t second) {
+    Bytes match(2000, 0x55);
+    for (const auto& [offset, fill] : {std::pair<std::size_t, std::uint8_t>{10, first},
+                                       std::pair<std::size_t, std::uint8_t>{1000, second}}) {
+        match[offset] = 0x00;
+        const TacticBlock block = BlockOf(fill);
+        std::copy(block.begin(), block.end(), match.begin() + static_cast<long>(offset) + 1);
+    }
+    return match;
+}
+
+const std::string kDerby = "Derby \xC3\xA9t\xC3\xA9";  // "Derby été"
+
+TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
+    TempDir dir;
+    WriteBytes(dir / (kDerby + ".pkm"), TwoTacticMatch(0x11, 0x22));
+    const ProgramResult result = RunPkm2tac({"--list", kDerby + ".pkm"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
+                              ".pkm: tactic 2 at offset 1001\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "saves");
+    const std::string match = "saves\\" + kDerby + ".pkm";
+    WriteBytes(dir / match, TwoTacticMatch(0x11, 0x22));
+    const Bytes old(10, 0x7E);
+    WriteBytes(dir / (kDerby + "-1.tac"), old);
+
+    // The names go into the current folder, not the match's: the folder ends at a backslash.
+    ProgramResult result = RunPkm2tac({match}, dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              match + ": tactic 2 -> " + kDerby + "-2.tac (tactic name \"" + kDerby + "-2\")\n");
+    EXPECT_EQ(result.err, "pkm2tac: " + match + ": " + kDerby +
+                              "-1.tac already exists (use --force to replace it)\n");
+    EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
+    EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
+
+    result = RunPkm2tac({"--force", "--quiet", match}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), ImageFor(kDerby + "-1", BlockOf(0x11)));
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{kDerby + "-1.tac", kDerby + "-2.tac", "saves"}));
+}
+
+struct FolderCase {
+    std::vector<std::string> args;
+    const char* written;
+    const char* tacticName;
+};
+
+TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
+    const FolderCase cases[] = {
+        {{"-d", "out", "m.pkm"}, "out\\m-1.tac", "m-1"},
+        {{"-d", "out/", "m.pkm"}, "out\\m-1.tac", "m-1"},
+        {{"-d", "out\\", "m.pkm"}, "out\\m-1.tac", "m-1"},
+        {{"-o", "out/Attack", "m.pkm"}, "out\\Attack.tac", "Attack"},
+        {{"-o", "out\\Attack", "m.pkm"}, "out\\Attack.tac", "Attack"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "out");
+        WriteBytes(dir / "m.pkm", TwoTacticMatch(0x11, 0x22));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-t", "1"});
+        const ProgramResult result = RunPkm2tac(args, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string("m.pkm: tactic 1 -> ") + c.written + " (tactic name \"" +
+                                  c.tacticName + "\")\n");
+        EXPECT_EQ(ReadBytes(dir / c.written), ImageFor(c.tacticName, BlockOf(0x11)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,592 @@
+// The main window: its layout, the state table through real Loads, Save as..., the error box,
+// the file dialogs, dropped files, Exit and closing.
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+#include <QUrl>
+#include <algorithm>
+
+#include "Commands.h"
+#include "ErrorText.h"
+#include "MatchScan.h"
+#include "Suites.h"
+#include "TacticFile.h"
+#include "TempDir.h"
+#include "TestHelpers.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+const QString kNotLoaded = QStringLiteral("Status: not loaded");
+const QString kLoaded = QStringLiteral("Status: loaded");
+
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void trigger(const TForm1& form, const char* action) {
+    Component<QAction>(form, action)->trigger();
+}
+
+TacticBlock sampleBlockAt(std::size_t offset) {
+    const Bytes sample = ReadBytes(SampleMatchPath().toStdString());
+    TacticBlock block{};
+    std::copy_n(sample.begin() + static_cast<std::ptrdiff_t>(offset), block.size(), block.begin());
+    return block;
+}
+
+// Counts close events sent to the windows it watches.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            ++closes;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the event loop with steps queued in it; a loop that nothing ends gives up after five
+// seconds with code 1.
+int runEventLoop(const std::function<void()>& steps) {
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5000);
+    QTimer::singleShot(0, steps);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void componentsAreLaidOutAsDesigned_data();
+    void componentsAreLaidOutAsDesigned();
+    void windowIsFixedCentredAndTitled();
+    void groupFramesHoldTheirLabelAndButton();
+    void menuHoldsMatchExitAndAbout();
+    void loadFollowsTheStateTable();
+    void errorBoxShowsTheMessageWithTheFullStopRule_data();
+    void errorBoxShowsTheMessageWithTheFullStopRule();
+    void commandsCatchEveryFailure();
+    void saveWritesTheSlotUnderTheChosenName_data();
+    void saveWritesTheSlotUnderTheChosenName();
+    void cancelledSaveWritesNothing();
+    void realDialogsOfferTheFilterFolderAndLastName();
+    void dragAcceptsOneLocalMatchFile_data();
+    void dragAcceptsOneLocalMatchFile();
+    void droppedMatchLoadsAndIsRemembered();
+    void saveTooltipShowsOnlyWhileEnabled();
+    void exitEndsAtOnceWithTheAboutBoxOpen();
+    void closingTheWindowEndsTheProgramWithTheAboutBoxOpen();
+};
+
+void TestMainWindow::componentsAreLaidOutAsDesigned_data() {
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("italic");
+    const auto row = [](const char* name, QRect geometry, const char* caption, int pixelSize,
+                        bool italic) {
+        QTest::newRow(name) << geometry << QString::fromUtf8(caption) << pixelSize << italic;
+    };
+    row("GroupBox1", {0, 0, 217, 49}, "Tactic #1", 19, false);
+    row("st1", {8, 24, 121, 19}, "Status: not loaded", 16, true);
+    row("save1", {152, 16, 57, 25}, "Save as...", 11, false);
+    row("GroupBox2", {0, 48, 217, 49}, "Tactic #2", 19, false);
+    row("st2", {8, 24, 121, 19}, "Status: not loaded", 16, true);
+    row("save2", {152, 16, 57, 25}, "Save as...", 11, false);
+}
+
+void TestMainWindow::componentsAreLaidOutAsDesigned() {
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, italic);
+    TForm1 form;
+    const auto* widget = Component<QWidget>(form, QTest::currentDataTag());
+    QCOMPARE(widget->geometry(), geometry);
+
+    QString shown;
+    int room = geometry.width();
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        shown = group->title();
+        room -= 16;  // the frame and the gap before the title
+    } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        shown = label->text();
+    } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        shown = button->text();
+        room -= 6;  // the button's bevel
+    }
+    QCOMPARE(shown, caption);
+
+    const QFont font = widget->font();
+    QCOMPARE(font.families(),
+             QStringList({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}));
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QCOMPARE(font.italic(), italic);
+    QVERIFY2(font.families().contains(QFontInfo(font).family()),
+             qPrintable(QFontInfo(font).family()));
+    // Every caption the component can show fits its box.
+    QStringList captions = {caption};
+    if (qobject_cast<const QLabel*>(widget) != nullptr) {
+        captions.append(kLoaded);
+    }
+    for (const QString& text : captions) {
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= room, qPrintable(text));
+    }
+    QVERIFY(widget->fontMetrics().height() <= geometry.height());
+}
+
+void TestMainWindow::windowIsFixedCentredAndTitled() {
+    TForm1 form;
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Velloquin by Haldrune"));
+    QCOMPARE(form.centralWidget()->size(), QSize(217, 97));
+    const int menuHeight = Component<QMenuBar>(form, "MainMenu1")->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(form.size(), QSize(217, menuHeight + 97));
+    QCOMPARE(form.minimumSize(), form.size());
+    QCOMPARE(form.maximumSize(), form.size());
+
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.windowType(), Qt::Window);  // a main window keeps its taskbar entry
+
+    const QFont font = form.font();
+    QCOMPARE(font.families(),
+             QStringList({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")}));
+    QCOMPARE(font.pixelSize(), 11);
+    QCOMPARE(form.backgroundRole(), QPalette::Button);
+
+    const QRect available = form.screen()->availableGeometry();
+    QVERIFY((form.frameGeometry().center() - available.center()).manhattanLength() <= 2);
+
+    const QIcon icon = form.windowIcon();
+    for (const int size : {16, 24, 32, 48}) {
+        QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    }
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Velloquin"));
+
+    QCOMPARE(form.OpenDialog1.initialFolder(), QCoreApplication::applicationDirPath());
+    QCOMPARE(form.SaveDialog1.initialFolder(), QCoreApplication::applicationDirPath());
+    QVERIFY(!form.AboutBox().isVisible());
+}
+
+void TestMainWindow::groupFramesHoldTheirLabelAndButton() {
+    TForm1 form;
+    for (const auto& [groupName, labelName, buttonName] :
+         {std::tuple("GroupBox1", "st1", "save1"), std::tuple("GroupBox2", "st2", "save2")}) {
+        const auto* group = Component<QGroupBox>(form, groupName);
+        // Inside the frame and clear of its top line and title, as on the form's own system.
+        const QRect inside = group->contentsRect();
+        QVERIFY2(inside.contains(Component<QWidget>(form, labelName)->geometry()), groupName);
+        QVERIFY2(inside.contains(Component<QWidget>(form, buttonName)->geometry()), groupName);
+    }
+}
+
+void TestMainWindow::menuHoldsMatchExitAndAbout() {
+    TForm1 form;
+    const auto* bar = Component<QMenuBar>(form, "MainMenu1");
+    const auto* match = Component<QMenu>(form, "N1");
+    const QList<QAction*> onBar = bar->actions();
+    QCOMPARE(onBar.size(), 3);
+    QCOMPARE(onBar[0], match->menuAction());
+    QCOMPARE(onBar[1], Component<QAction>(form, "N3"));
+    QCOMPARE(onBar[2], Component<QAction>(form, "N4"));
+    QCOMPARE(match->title(), QStringLiteral("&Match"));
+    QCOMPARE(onBar[1]->text(), QStringLiteral("&Exit"));
+    QCOMPARE(onBar[2]->text(), QStringLiteral("&About"));
+    QVERIFY(onBar[1]->menu() == nullptr && onBar[2]->menu() == nullptr);
+    QCOMPARE(match->actions(), QList<QAction*>({Component<QAction>(form, "N2")}));
+    QCOMPARE(match->actions()[0]->text(), QStringLiteral("&Load"));
+}
+
+void TestMainWindow::loadFollowsTheStateTable() {
+    TempDir dir;
+    const QString none = fromStd(dir / "none.pkm");
+    const QString one = fromStd(dir / "one.pkm");
+    const QString cut = fromStd(dir / "cut.pkm");
+    const QString missing = fromStd(dir / "missing.pkm");
+    WriteBytes(none.toStdString(), MatchWith(2000, {}));
+    WriteBytes(one.toStdString(), MatchWith(2000, {100}));
+    WriteBytes(cut.toStdString(), MatchWith(1500, {10, 1000}));  // the second block runs short
+    const QString two = SampleMatchPath();
+
+    struct Step {
+        const char* why;
+        std::optional<QString> chosen;  // the open dialog's answer; nothing is a cancel
+        QString st1, st2;
+        bool save1, save2;
+        QString error;  // the error box's text; empty when none may appear
+    };
+    const std::vector<Step> steps = {
+        {"a cancel at start changes nothing",
+         std::nullopt,
+         kNotLoaded,
+         kNotLoaded,
+         false,
+         false,
+         {}},
+        {"no tactic: both slots stay never loaded", none, kNotLoaded, kNotLoaded, false, false, {}},
+        {"two tactics: both loaded", two, kLoaded, kLoaded, true, true, {}},
+        {"a cancel leaves the loaded state", std::nullopt, kLoaded, kLoaded, true, true, {}},
+        {"one tactic: slot 2 goes stale", one, kLoaded, kLoaded, true, false, {}},
+        {"two tactics again: both loaded", two, kLoaded, kLoaded, true, true, {}},
+        {"a file that cannot be opened disables both and keeps the labels", missing, kLoaded,
+         kLoaded, false, false, QStringLiteral("Cannot open file ") + missing + '.'},
+        {"a block cut short: the capture before it stays", cut, kLoaded, kLoaded, true, false,
+         QStringLiteral("Stream read error.")},
+    };
+
+    TForm1 form;
+    for (const Step& step : steps) {
+        form.OpenDialog1.answerNextWith(step.chosen);
+        ErrorBoxWatcher errors;
+        trigger(form, "N2");
+        QCOMPARE(errors.shown() ? errors.shown()->text : QString(), step.error);
+        const auto state = [&](const char* label, const char* button) {
+            return std::pair(Component<QLabel>(form, label)->text(),
+                             Component<QPushButton>(form, button)->isEnabled());
+        };
+        QVERIFY2(state("st1", "save1") == std::pair(step.st1, step.save1), step.why);
+        QVERIFY2(state("st2", "save2") == std::pair(step.st2, step.save2), step.why);
+    }
+}
+
+void TestMainWindow::errorBoxShowsTheMessageWithTheFullStopRule_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("ends in a letter: gets a full stop") << "missing.pkm"
+                                                        << ".";
+    QTest::newRow("ends in a parenthesis: gets none") << "match (2)"
+                                                      << "";
+}
+
+void TestMainWindow::errorBoxShowsTheMessageWithTheFullStopRule() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, ending);
+    TempDir dir;
+    const QString path = fromStd(dir / fileName.toStdString());
+    TForm1 form;
+    form.OpenDialog1.answerNextWith(path);
+    ErrorBoxWatcher errors;
+    trigger(form, "N2");
+    QVERIFY(errors.shown());
+    const ShownError& box = *errors.shown();
+    QCOMPARE(box.title, QStringLiteral("Velloquin"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + path + ending);
+    QCOMPARE(box.owner, &form);
+}
+
+void TestMainWindow::commandsCatchEveryFailure() {
+    struct Case {
+        const char* why;
+        std::function<void()> command;
+        QString shown;  // empty: no error box
+    };
+    const std::vector<Case> cases = {
+        {"a core failure", [] { throw ExtractionError("Disk full"); }, "Disk full."},
+        {"any standard exception", [] { throw std::out_of_range("tactic slot 3"); },
+         "tactic slot 3."},
+        {"anything else thrown", [] { throw 42; }, "Unexpected error."},
+        {"a command that succeeds", [] {}, ""},
+    };
+    QWidget owner;
+    for (const Case& c : cases) {
+        ErrorBoxWatcher errors;
+        RunCommand(&owner, c.command);
+        QVERIFY2((errors.shown() ? errors.shown()->text : QString()) == c.shown, c.why);
+    }
+}
+
+void TestMainWindow::saveWritesTheSlotUnderTheChosenName_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("tacticName");
+    QTest::addColumn<int>("blockOffset");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("slot 2, extension added") << "save2"
+                                             << "Attack"
+                                             << "Attack.tac"
+                                             << "Attack" << 3624 << "";
+    QTest::newRow("slot 1, extension kept") << "save1"
+                                            << "Press.TAC"
+                                            << "Press.TAC"
+                                            << "Press" << 1541 << "";
+    QTest::newRow("a missing folder is an error") << "save1"
+                                                  << "no-such-folder/x"
+                                                  << ""
+                                                  << "" << 0 << "Invalid filename.";
+}
+
+void TestMainWindow::saveWritesTheSlotUnderTheChosenName() {
+    QFETCH(QString, button);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QString, tacticName);
+    QFETCH(int, blockOffset);
+    QFETCH(QString, error);
+    TempDir dir;
+    TForm1 form;
+    form.OpenDialog1.answerNextWith(SampleMatchPath());
+    trigger(form, "N2");
+
+    const QString chosenPath = fromStd(dir / chosen.toStdString());
+    form.SaveDialog1.answerNextWith(chosenPath);
+    ErrorBoxWatcher errors;
+    Component<QPushButton>(form, qPrintable(button))->click();
+
+    QCOMPARE(errors.shown() ? errors.shown()->text : QString(), error);
+    QCOMPARE(form.SaveDialog1.fileName(), chosenPath);  // as chosen, without ".tac"
+    if (error.isEmpty()) {
+        const Bytes bytes = ReadBytes(dir / written.toStdString());
+        const TacticBlock block = sampleBlockAt(static_cast<std::size_t>(blockOffset));
+        QVERIFY(bytes == TacticFileImage(EncodeTacticName(tacticName.toStdString()), block));
+        QCOMPARE(bytes.size(), std::size_t{932} + 2 * static_cast<std::size_t>(tacticName.size()));
+        QCOMPARE(dir.entries(), std::vector<std::string>{written.toStdString()});
+    } else {
+        QVERIFY(dir.entries().empty());
+    }
+    // Saving changes no state.
+    QVERIFY(Component<QPushButton>(form, "save1")->isEnabled());
+    QVERIFY(Component<QPushButton>(form, "save2")->isEnabled());
+}
+
+void TestMainWindow::cancelledSaveWritesNothing() {
+    TempDir dir;
+    TForm1 form;
+    form.OpenDialog1.answerNextWith(SampleMatchPath());
+    trigger(form, "N2");
+    form.SaveDialog1.answerNextWith(fromStd(dir / "first"));
+    Component<QPushButton>(form, "save1")->click();
+
+    form.SaveDialog1.answerNextWith(std::nullopt);
+    ErrorBoxWatcher errors;
+    Component<QPushButton>(form, "save2")->click();
+    QVERIFY(!errors.shown());
+    QCOMPARE(dir.entries(), std::vector<std::string>{"first.tac"});
+    QCOMPARE(form.SaveDialog1.fileName(), fromStd(dir / "first"));
+}
+
+void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
+    TempDir dir;
+    TForm1 form;
+    struct Seen {
+        QStringList filters;
+        QString folder;
+        QStringList offered;
+        bool open = false;
+        bool anyFile = false;
+        bool modal = false;
+        bool replacesWithoutAsking = false;
+    };
+    // Looks at the dialog, then chooses answer in it, or cancels when answer is empty. A dialog
+    // that does not close leaves the test to fail on its time limit.
+    const auto answerWith = [](Seen& seen, const QString& answer) {
+        return [&seen, answer](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) {
+                modal->close();
+                return;
+            }
+            seen = {dialog->nameFilters(),
+                    dialog->directory().absolutePath(),
+                    dialog->selectedFiles(),
+                    dialog->acceptMode() == QFileDialog::AcceptOpen,
+                    dialog->fileMode() == QFileDialog::AnyFile,
+                    dialog->isModal(),
+                    dialog->testOption(QFileDialog::DontConfirmOverwrite)};
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the name field, as a user would.
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                name->setText(answer);
+            }
+            static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+        };
+    };
+
+    Seen firstOpen;
+    {
+        ModalWatcher watcher(answerWith(firstOpen, SampleMatchPath()));
+        trigger(form, "N2");
+    }
+    QCOMPARE(firstOpen.filters, QStringList{QStringLiteral("FM'05 Matches (*.pkm)")});
+    QCOMPARE(firstOpen.folder, QCoreApplication::applicationDirPath());
+    QVERIFY(firstOpen.open && firstOpen.anyFile && firstOpen.modal);
+    QCOMPARE(Component<QLabel>(form, "st2")->text(), kLoaded);
+
+    Seen secondOpen;
+    {
+        ModalWatcher watcher(answerWith(secondOpen, {}));
+        trigger(form, "N2");
+    }
+    QCOMPARE(secondOpen.offered, QStringList{SampleMatchPath()});
+    QVERIFY(Component<QPushButton>(form, "save2")->isEnabled());  // the cancel changed nothing
+    QCOMPARE(form.OpenDialog1.fileName(), SampleMatchPath());
+
+    Seen firstSave;
+    {
+        ModalWatcher watcher(answerWith(firstSave, fromStd(dir / "Attack")));
+        Component<QPushButton>(form, "save2")->click();
+    }
+    QCOMPARE(firstSave.filters, QStringList{QStringLiteral("FM'05 Tactics (*.tac)")});
+    QCOMPARE(firstSave.folder, QCoreApplication::applicationDirPath());
+    QVERIFY(!firstSave.open && firstSave.modal && firstSave.replacesWithoutAsking);
+    QCOMPARE(dir.entries(), std::vector<std::string>{"Attack.tac"});
+
+    Seen secondSave;
+    {
+        ModalWatcher watcher(answerWith(secondSave, {}));
+        Component<QPushButton>(form, "save1")->click();
+    }
+    QCOMPARE(secondSave.offered, QStringList{fromStd(dir / "Attack")});
+    QCOMPARE(dir.entries(), std::vector<std::string>{"Attack.tac"});
+}
+
+void TestMainWindow::dragAcceptsOneLocalMatchFile_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("accepted");
+    const auto local = [](const char* name) {
+        return QUrl::fromLocalFile(QStringLiteral("/m/") + name);
+    };
+    QTest::newRow("a match file") << QList<QUrl>{local("a.pkm")} << true;
+    QTest::newRow("upper-case extension") << QList<QUrl>{local("A.PKM")} << true;
+    QTest::newRow("a tactic file") << QList<QUrl>{local("a.tac")} << false;
+    QTest::newRow(".pkm not at the end") << QList<QUrl>{local("a.pkm.bak")} << false;
+    QTest::newRow("not a local file")
+        << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.pkm"))} << false;
+    QTest::newRow("two match files") << QList<QUrl>{local("a.pkm"), local("b.pkm")} << false;
+    QTest::newRow("no file at all") << QList<QUrl>{} << false;
+}
+
+void TestMainWindow::dragAcceptsOneLocalMatchFile() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, accepted);
+    TForm1 form;
+    QVERIFY(form.acceptDrops());
+    QMimeData data;
+    data.setUrls(urls);
+    data.setText(QStringLiteral("a.pkm"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(&form, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(&form, &drop);
+    QCOMPARE(drop.isAccepted(), accepted);
+}
+
+void TestMainWindow::droppedMatchLoadsAndIsRemembered() {
+    TempDir dir;
+    const QString match = fromStd(dir / "home.PKM");
+    WriteBytes(match.toStdString(), ReadBytes(SampleMatchPath().toStdString()));
+    const QString missing = fromStd(dir / "gone.pkm");
+    TForm1 form;
+    const auto dropFile = [&form](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+    };
+
+    dropFile(match);
+    QCOMPARE(Component<QLabel>(form, "st1")->text(), kNotLoaded);  // not while the drop lasts
+    QTRY_COMPARE(Component<QLabel>(form, "st2")->text(), kLoaded);
+    QVERIFY(Component<QPushButton>(form, "save1")->isEnabled());
+    QCOMPARE(form.OpenDialog1.fileName(), match);
+
+    ErrorBoxWatcher errors;
+    dropFile(missing);
+    QTRY_VERIFY(errors.shown());
+    QCOMPARE(errors.shown()->text, QStringLiteral("Cannot open file ") + missing + '.');
+    QCOMPARE(form.OpenDialog1.fileName(), missing);
+    QVERIFY(!Component<QPushButton>(form, "save1")->isEnabled());
+}
+
+void TestMainWindow::saveTooltipShowsOnlyWhileEnabled() {
+    TForm1 form;
+    form.show();
+    auto* save1 = Component<QPushButton>(form, "save1");
+    const auto askForTooltip = [save1] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), save1->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(save1, &help);
+    };
+    askForTooltip();
+    QVERIFY(!QToolTip::isVisible());
+
+    form.OpenDialog1.answerNextWith(SampleMatchPath());
+    trigger(form, "N2");
+    askForTooltip();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Save"));
+    QToolTip::hideText();
+}
+
+void TestMainWindow::exitEndsAtOnceWithTheAboutBoxOpen() {
+    TForm1 form;
+    form.show();
+    CloseCounter counter;
+    form.installEventFilter(&counter);
+    form.AboutBox().installEventFilter(&counter);
+    const int code = runEventLoop([&form] {
+        trigger(form, "N4");
+        trigger(form, "N3");
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(counter.closes, 0);  // no window was asked to close
+    QVERIFY(form.AboutBox().isVisible());
+}
+
+void TestMainWindow::closingTheWindowEndsTheProgramWithTheAboutBoxOpen() {
+    TForm1 form;
+    form.show();
+    const int code = runEventLoop([&form] {
+        trigger(form, "N4");
+        form.close();
+    });
+    QCOMPARE(code, 0);
+}
+
+int RunMainWindowTests(int argc, char** argv) {
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

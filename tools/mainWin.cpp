@@ -1,0 +1,132 @@
+// pkm2tac's start on Windows: the arguments arrive as UTF-16 and are handed on as UTF-8, and
+// the UTF-8 output reaches a console as UTF-16 through WriteConsoleW, so that every character
+// of a file name shows whatever the console's code page; redirected to a file or a pipe it
+// stays UTF-8, byte for byte what pkm2tac prints on other systems.
+
+#include <windows.h>
+
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Pkm2tac.h"
+
+namespace {
+
+// A lone surrogate, which no file name in UTF-8 can hold, becomes U+FFFD.
+std::string utf8FromWide(std::wstring_view text) {
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+// The length of the longest prefix of text that ends with a whole UTF-8 character.
+std::size_t wholeCharacters(std::string_view text) {
+    std::size_t end = text.size();
+    std::size_t continuation = 0;
+    while (end > 0 && continuation < 3 &&
+           (static_cast<unsigned char>(text[end - 1]) & 0xC0U) == 0x80U) {
+        --end;
+        ++continuation;
+    }
+    if (end == 0) {
+        return text.size();
+    }
+    const auto lead = static_cast<unsigned char>(text[end - 1]);
+    const std::size_t needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    return needed > continuation ? end - 1 : text.size();
+}
+
+// Standard output or error, written a line at a time.
+class StandardStream : public std::streambuf {
+public:
+    explicit StandardStream(DWORD which) : m_handle(GetStdHandle(which)) {
+        DWORD mode = 0;
+        m_console = GetConsoleMode(m_handle, &mode) != 0;
+    }
+    StandardStream(const StandardStream&) = delete;
+    StandardStream& operator=(const StandardStream&) = delete;
+    ~StandardStream() override { writeOut(m_pending); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+        }
+        m_pending += traits_type::to_char_type(c);
+        if (c == '\n' && sync() != 0) {
+            return traits_type::eof();
+        }
+        return c;
+    }
+
+    // A console is given whole characters only; the bytes of one cut in two wait.
+    int sync() override {
+        const std::size_t ready = m_console ? wholeCharacters(m_pending) : m_pending.size();
+        if (!writeOut(std::string_view(m_pending).substr(0, ready))) {
+            return -1;
+        }
+        m_pending.erase(0, ready);
+        return 0;
+    }
+
+private:
+    bool writeOut(std::string_view text) {
+        return m_console ? writeToConsole(text) : writeBytes(text);
+    }
+
+    bool writeToConsole(std::string_view text) {
+        std::wstring wide(text.size(), L'\0');
+        const int length =
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                static_cast<int>(wide.size()));
+        for (int done = 0; done < length;) {
+            DWORD written = 0;
+            if (WriteConsoleW(m_handle, wide.data() + done, static_cast<DWORD>(length - done),
+                              &written, nullptr) == FALSE ||
+                written == 0) {
+                return false;
+            }
+            done += static_cast<int>(written);
+        }
+        return true;
+    }
+
+    bool writeBytes(std::string_view text) {
+        while (!text.empty()) {
+            DWORD written = 0;
+            if (WriteFile(m_handle, text.data(), static_cast<DWORD>(text.size()), &written,
+                          nullptr) == FALSE ||
+                written == 0) {
+                return false;
+            }
+            text.remove_prefix(written);
+        }
+        return true;
+    }
+
+    HANDLE m_handle;
+    bool m_console = false;
+    std::string m_pending;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(utf8FromWide(argv[i]));
+    }
+    StandardStream outStream(STD_OUTPUT_HANDLE);
+    StandardStream errStream(STD_ERROR_HANDLE);
+    std::ostream out(&outStream);
+    std::ostream err(&errStream);
+    const int status = RunPkm2tac(args, out, err);
+    err.flush();
+    return status;
+}

@@ -1,0 +1,39 @@
+#include "FileDialog.h"
+
+#include <QFileDialog>
+#include <utility>
+
+FileDialog::FileDialog(QWidget* parent, Kind kind, QString filter)
+    : m_parent(parent), m_kind(kind), m_filter(std::move(filter)) {}
+
+std::optional<QString> FileDialog::execute() {
+    std::optional<QString> chosen;
+    if (m_queuedAnswers.empty()) {
+        chosen = askUser();
+    } else {
+        chosen = std::move(m_queuedAnswers.front());
+        m_queuedAnswers.pop_front();
+    }
+    if (chosen) {
+        m_fileName = *chosen;
+    }
+    return chosen;
+}
+
+void FileDialog::answerNextWith(std::optional<QString> answer) {
+    m_queuedAnswers.push_back(std::move(answer));
+}
+
+std::optional<QString> FileDialog::askUser() const {
+    QFileDialog dialog(m_parent, QString(), m_initialFolder, m_filter);
+    dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!m_fileName.isEmpty()) {
+        dialog.selectFile(m_fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}

@@ -1,0 +1,179 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLayout>
+#include <QMimeData>
+#include <QUrl>
+#include <optional>
+#include <string>
+
+#include "Commands.h"
+#include "Fonts.h"
+#include "MatchScan.h"
+#include "TacticFile.h"
+#include "Unit2.h"
+#include "WindowPlacement.h"
+#include "ui_Unit1.h"
+
+namespace {
+
+std::string nativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The file a drop carries, if it is a single local file whose name ends in .pkm, in any case.
+std::optional<QString> droppedMatch(const QMimeData* data) {
+    if (data == nullptr || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) {
+        return std::nullopt;
+    }
+    QString path = data->urls().constFirst().toLocalFile();
+    if (!path.endsWith(QStringLiteral(".pkm"), Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      OpenDialog1(this, FileDialog::Kind::Open, QStringLiteral("FM'05 Matches (*.pkm)")),
+      SaveDialog1(this, FileDialog::Kind::Save, QStringLiteral("FM'05 Tactics (*.tac)")),
+      ui(std::make_unique<Ui::TForm1>()) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setBackgroundRole(QPalette::Button);
+    setAcceptDrops(true);
+    applyFonts();
+    ui->save1->installEventFilter(this);
+    ui->save2->installEventFilter(this);
+    connectCommands();
+    FormCreate();
+    m_aboutBox = new TAboutBox(this);
+
+    // Client area fixed by the form, plus whatever height the menu bar needs.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    CentreOnScreen(*this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::applyFonts() {
+    setFont(PixelFont(FontFace::MsSansSerif, 11));
+    // Menus keep the desktop's menu font, as they would on the system the form was made for.
+    ui->MainMenu1->setFont(QApplication::font(ui->MainMenu1));
+    QFont statusFont = PixelFont(FontFace::TimesNewRoman, 16);
+    statusFont.setItalic(true);
+    for (QWidget* group : {ui->GroupBox1, ui->GroupBox2}) {
+        group->setFont(PixelFont(FontFace::TimesNewRoman, 19));
+        group->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 9px; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
+    }
+    for (QWidget* label : {ui->st1, ui->st2}) {
+        label->setFont(statusFont);
+    }
+    for (QWidget* button : {ui->save1, ui->save2}) {
+        button->setFont(PixelFont(FontFace::TimesNewRoman, 11));
+    }
+}
+
+void TForm1::connectCommands() {
+    ConnectCommand(ui->N2, &QAction::triggered, this, &TForm1::N2Click, this);
+    ConnectCommand(ui->N3, &QAction::triggered, this, &TForm1::N3Click, this);
+    ConnectCommand(ui->N4, &QAction::triggered, this, &TForm1::N4Click, this);
+    ConnectCommand(ui->save1, &QPushButton::clicked, this, &TForm1::save1Click, this);
+    ConnectCommand(ui->save2, &QPushButton::clicked, this, &TForm1::save2Click, this);
+}
+
+void TForm1::FormCreate() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    SaveDialog1.setInitialFolder(programFolder);
+    OpenDialog1.setInitialFolder(programFolder);
+}
+
+void TForm1::N2Click() {
+    const std::optional<QString> chosen = OpenDialog1.execute();
+    if (chosen) {
+        loadMatch(*chosen);
+    }
+}
+
+// QCoreApplication::exit leaves the event loop without a close event to any window;
+// QApplication::quit would first ask every window, the about box included, to close.
+void TForm1::N3Click() {
+    QCoreApplication::exit(0);
+}
+
+void TForm1::N4Click() {
+    m_aboutBox->showOrRaise();
+}
+
+void TForm1::save1Click() {
+    saveSlot(1);
+}
+
+void TForm1::save2Click() {
+    saveSlot(2);
+}
+
+void TForm1::loadMatch(const QString& path) {
+    ui->save1->setEnabled(false);
+    ui->save2->setEnabled(false);
+    ScanMatch(nativePath(path), [this](int k) { showCaptured(k); });
+}
+
+void TForm1::loadDroppedMatch(const QString& path) {
+    OpenDialog1.setFileName(path);
+    loadMatch(path);
+}
+
+void TForm1::showCaptured(int k) {
+    (k == 1 ? ui->st1 : ui->st2)->setText(QStringLiteral("Status: loaded"));
+    (k == 1 ? ui->save1 : ui->save2)->setEnabled(true);
+}
+
+void TForm1::saveSlot(int k) {
+    SaveTactic(TacticSlot(k), [this]() -> std::optional<std::string> {
+        const std::optional<QString> chosen = SaveDialog1.execute();
+        if (!chosen) {
+            return std::nullopt;
+        }
+        return nativePath(*chosen);
+    });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Qt shows tooltips on disabled widgets as well; "Save" is offered only while it can be done.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && !widget->isEnabled()) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedMatch(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = droppedMatch(event->mimeData());
+    if (!path) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Loads once the drop is over, so that the file manager is not kept waiting while the scan
+    // runs or an error box is open.
+    QMetaObject::invokeMethod(
+        this, [this, path = *path] { RunCommand(this, [this, &path] { loadDroppedMatch(path); }); },
+        Qt::QueuedConnection);
+}
