@@ -2,6 +2,7 @@
 // systems, destinations that are folders or links, and a batch interrupted by a signal. Each
 // ends in the exact message and exit status, with no file lost and no temporary file left.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -79,6 +80,21 @@ TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
               "pkm2tac: loop.pkm: Cannot open file loop.pkm.\n");
     EXPECT_EQ(result.out, "good.pkm: tactic 1 at offset 101\n");
     EXPECT_EQ(result.status, 1);
+}
+
+TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
+    const TempDir dir;
+    const Bytes tail = MatchWith({BlockOf(1)});
+    const std::uint64_t start = (std::uint64_t{1} << 32) + 7;
+    // Sparse: the zero bytes before the match's tail take no disk space.
+    const int fd = ::open((dir / "big.pkm").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(start)),
+              static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+    const ProgramResult result = RunPkm2tac({"--list", "big.pkm"}, dir.path());
+    EXPECT_EQ(result.out, "big.pkm: tactic 1 at offset " + std::to_string(start + 101) + "\n");
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {

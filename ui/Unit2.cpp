@@ -56,7 +56,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->Comments->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
     setColour(ui->Comments, QPalette::Link, Qt::blue);
-    setColour(ui->Label1, QPalette::WindowText, Qt::red);
+    // On the button face labels draw with ButtonText, so colour the role they really use.
+    // On the button face a label draws with ButtonText: colour the role it really uses.
+    setColour(ui->Label1, ui->Label1->foregroundRole(), Qt::red);
     for (QWidget* label :
          {ui->ProductName, ui->Copyright, ui->Label2, ui->Comments, ui->Label3, ui->Label1}) {
         label->adjustSize();

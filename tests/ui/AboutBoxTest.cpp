@@ -125,8 +125,17 @@ void TestAboutBox::boxIsFixedTitledAndHidden() {
     QCOMPARE(comments->palette().color(QPalette::Link), QColor(Qt::blue));
     QVERIFY(comments->font().underline());
     QCOMPARE(comments->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(Component<QLabel>(box, "Label1")->palette().color(QPalette::WindowText),
-             QColor(Qt::red));
+    // Rendered, not just set: the box's button face hands its labels another text role.
+    auto* icq = Component<QLabel>(box, "Label1");
+    const QImage rendered = icq->grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < rendered.height(); ++y) {
+        for (int x = 0; x < rendered.width(); ++x) {
+            const QColor pixel = rendered.pixelColor(x, y);
+            redPixels += pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60 ? 1 : 0;
+        }
+    }
+    QVERIFY2(redPixels > 20, qPrintable(QString("%1 red pixels").arg(redPixels)));
 }
 
 void TestAboutBox::labelsFitTheirTextWithoutOverlapping() {
