@@ -17,6 +17,7 @@
 #include "ErrorText.h"
 #include "MatchScan.h"
 #include "MountNamespace.h"
+#include "SaveFixtures.h"
 #include "TacticFile.h"
 #include "TempDir.h"
 
@@ -105,12 +106,7 @@ int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
         const Bytes oldBytes(300, 0x7E);
         WriteBytes(old, oldBytes);
         damage();
-        std::string error;
-        try {
-            SaveTactic(TacticBlock{}, [&] { return std::optional<std::string>(old); });
-        } catch (const ExtractionError& e) {
-            error = e.what();
-        }
+        const std::string error = SaveError(TacticBlock{}, old);
         std::fprintf(stderr, "error: \"%s\"\n", error.c_str());
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -160,13 +156,7 @@ TEST(SaveFaults, ADeviceOrAFifoIsNeverReplaced) {
     // A device would do as well, but a failing test must not replace one of the machine's.
     std::filesystem::create_symlink("pipe.tac", dir.path() / "link.tac");
     for (const std::string& chosen : {dir / "pipe.tac", dir / "link.tac"}) {
-        std::string error;
-        try {
-            SaveTactic(TacticBlock{}, [&] { return std::optional<std::string>(chosen); });
-        } catch (const ExtractionError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, "File access denied") << chosen;
+        EXPECT_EQ(SaveError(TacticBlock{}, chosen), "File access denied") << chosen;
     }
     EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pipe.tac"));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.tac", "pipe.tac"}));

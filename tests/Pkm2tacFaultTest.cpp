@@ -17,6 +17,7 @@
 #include "MatchScan.h"
 #include "MountNamespace.h"
 #include "RunProgram.h"
+#include "SaveFixtures.h"
 #include "TacticFile.h"
 #include "TempDir.h"
 
@@ -30,14 +31,6 @@ ProgramResult RunPkm2tac(const std::vector<std::string>& args, const fs::path& c
     return RunProgram(PKM2TAC_PATH, args, cwd, {}, launcher);
 }
 
-TacticBlock BlockOf(std::uint8_t fill) {
-    TacticBlock block{};
-    block.fill(fill);
-    block[0] = 0xC1;
-    block[1] = 0x06;
-    return block;
-}
-
 // Filler, then a signature whose block starts at offset 101, then more filler.
 Bytes MatchWith(const std::vector<TacticBlock>& blocks) {
     Bytes match;
@@ -48,18 +41,6 @@ Bytes MatchWith(const std::vector<TacticBlock>& blocks) {
     }
     match.insert(match.end(), 100, 0xEE);
     return match;
-}
-
-// Files and links under dir, relative to it: shows stray temporary files.
-std::vector<std::string> FilesUnder(const fs::path& dir) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (!entry.is_directory() || entry.is_symlink()) {
-            files.push_back(entry.path().lexically_relative(dir).string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {

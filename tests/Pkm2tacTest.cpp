@@ -11,6 +11,7 @@
 
 #include "MatchScan.h"
 #include "RunProgram.h"
+#include "SaveFixtures.h"
 #include "TempDir.h"
 
 namespace {
@@ -40,14 +41,6 @@ constexpr std::size_t kGap = 100;
 // and behind the first block, the second gap and its 0x00.
 constexpr std::uint64_t kFirstOffset = kGap + 1;
 constexpr std::uint64_t kSecondOffset = kFirstOffset + kTacticBlockSize + kGap + 1;
-
-TacticBlock BlockOf(std::uint8_t fill) {
-    TacticBlock block{};
-    block.fill(fill);
-    block[0] = 0xC1;
-    block[1] = 0x06;
-    return block;
-}
 
 // A match holding the given blocks, each behind a gap of filler and the signature's 0x00.
 Bytes MatchOf(const std::vector<TacticBlock>& blocks, const Bytes& tail = Bytes(kGap, kFiller)) {
@@ -93,18 +86,6 @@ void MakeMatches(const TempDir& dir) {
     WriteBytes(dir / "short.pkm", Bytes{0x00, 0xC1});
     fs::create_directory(dir.path() / "out");
     fs::create_directory(dir.path() / "my.tactics");
-}
-
-// Every regular file under dir, as paths relative to it, sorted; shows stray temporary files.
-std::vector<std::string> FilesUnder(const fs::path& dir) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file()) {
-            files.push_back(fs::relative(entry.path(), dir).string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 std::vector<std::string> FixtureFiles() {

@@ -50,6 +50,17 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
     return {utf8.begin(), utf8.end()};
 }
 
+std::vector<std::string> FilesUnder(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory() || entry.is_symlink()) {
+            files.push_back(entry.path().lexically_relative(folder).generic_string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -32,5 +32,9 @@ private:
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// Every file and link under folder (not the folders themselves), as paths relative to it,
+// sorted: shows stray temporary files anywhere below.
+std::vector<std::string> FilesUnder(const std::filesystem::path& folder);
+
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
