@@ -48,8 +48,12 @@ std::string_view characterAt(std::string_view word, std::size_t at) {
     return word.substr(at, end - at);
 }
 
+// Appends piece by piece: GCC 12 warns falsely (-Wrestrict) about "'" + std::string + "'".
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string result(1, '\'');
+    result += text;
+    result += '\'';
+    return result;
 }
 
 // A combination of options that names no sensible run.
@@ -128,7 +132,7 @@ private:
         for (std::size_t at = 1; at < word.size() && !m_result; ++at) {
             const OptionName* option = findShort(word[at]);
             if (option == nullptr) {
-                fail("unknown option " + quoted("-" + std::string(characterAt(word, at))));
+                fail("unknown option " + quoted(std::string(1, '-').append(characterAt(word, at))));
                 return;
             }
             const std::string spelled = {'-', option->shortName};
