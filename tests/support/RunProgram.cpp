@@ -9,11 +9,6 @@
 
 #include "TempDir.h"
 
-std::string ReadText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& cwd, const std::string& stdoutPath,
                          const std::vector<std::string>& launcher) {

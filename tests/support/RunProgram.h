@@ -19,5 +19,3 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& cwd, const std::string& stdoutPath = {},
                          const std::vector<std::string>& launcher = {});
-
-std::string ReadText(const std::string& path);

@@ -38,3 +38,4 @@ std::vector<std::string> FilesUnder(const std::filesystem::path& folder);
 
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
