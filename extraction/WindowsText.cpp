@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "CorePath.h"
+
 std::optional<std::wstring> WidePath(std::string_view path) {
     if (path.empty()) {
         return std::wstring();
@@ -21,4 +23,17 @@ std::optional<std::wstring> WidePath(std::string_view path) {
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length);
     return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string CorePathFromWide(std::wstring_view path) {
+    return WithNativeSeparators(Utf8FromWide(path));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// Paths as the core takes them (UTF-8) turned into the UTF-16 of the Windows API. Windows
-// only.
+// Text and paths between the core's UTF-8 and the UTF-16 of the Windows API. Windows only.
 
 #include <optional>
 #include <string>
@@ -10,3 +9,10 @@
 // The path as the W functions take it, or nothing when it cannot name a file: it is not valid
 // UTF-8, or it holds a zero character that would cut it short.
 std::optional<std::wstring> WidePath(std::string_view path);
+
+// UTF-16 from the Windows API (a command line, a dialog's answer) as UTF-8. A lone surrogate,
+// which no UTF-8 name can hold, becomes U+FFFD.
+std::string Utf8FromWide(std::wstring_view text);
+
+// A path from the Windows API as the core takes it: UTF-8, with backslashes.
+std::string CorePathFromWide(std::wstring_view path);

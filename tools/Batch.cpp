@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CorePath.h"
 #include "ErrorText.h"
 #include "MatchScan.h"
 #include "TacticFile.h"
@@ -17,21 +18,9 @@ namespace {
 #ifdef _WIN32
 constexpr std::string_view kFolderSeparators = "\\/:";
 constexpr char kFolderSeparator = '\\';
-
-// Windows opens paths with either slash, but the name rule ends the folder part only at a
-// backslash or a drive colon, as in the paths a save dialog gives; so forward slashes become
-// backslashes first, as such a dialog would turn them.
-std::string asFromASaveDialog(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 #else
 constexpr std::string_view kFolderSeparators = "/";
 constexpr char kFolderSeparator = '/';
-
-std::string asFromASaveDialog(std::string path) {
-    return path;
-}
 #endif
 
 // The match's file name without its folder and its last extension: "some/path/Derby.pkm" gives
@@ -120,7 +109,7 @@ private:
     }
 
     void write(const std::string& match, const FoundTactic& tactic) {
-        const std::string chosen = asFromASaveDialog(
+        const std::string chosen = WithNativeSeparators(
             m_options.output ? *m_options.output : defaultName(m_options, match, tactic.slot));
         const ExistingFile existing = m_options.force ? ExistingFile::Replace : ExistingFile::Keep;
         std::optional<TacticDestination> saved;

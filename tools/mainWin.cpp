@@ -12,18 +12,9 @@
 #include <vector>
 
 #include "Pkm2tac.h"
+#include "WindowsText.h"
 
 namespace {
-
-// A lone surrogate, which no file name in UTF-8 can hold, becomes U+FFFD.
-std::string utf8FromWide(std::wstring_view text) {
-    const int size = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
 
 // The length of the longest prefix of text that ends with a whole UTF-8 character.
 std::size_t wholeCharacters(std::string_view text) {
@@ -120,7 +111,7 @@ private:
 int wmain(int argc, wchar_t* argv[]) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(utf8FromWide(argv[i]));
+        args.push_back(Utf8FromWide(argv[i]));
     }
     StandardStream outStream(STD_OUTPUT_HANDLE);
     StandardStream errStream(STD_ERROR_HANDLE);

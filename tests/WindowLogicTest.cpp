@@ -1,0 +1,292 @@
+// The window logic through a fake window: command sequences against the state table, the order
+// of Load's steps, Save as..., the error box's text, Exit and the about box.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SaveFixtures.h"
+#include "TempDir.h"
+#include "WindowLogic.h"
+
+namespace {
+
+const std::string kNotLoaded = "Status: not loaded";
+const std::string kLoaded = "Status: loaded";
+
+// A window that records what the logic shows, as a log of calls, and answers its dialogs from
+// queues. An empty queue is a cancel.
+class FakeWindow : public WindowView {
+public:
+    std::map<int, std::string> status;
+    std::map<int, bool> enabled;
+    std::deque<std::optional<std::string>> matchAnswers;
+    std::deque<std::optional<std::string>> tacticAnswers;
+    std::vector<std::string> errors;
+    std::vector<std::string> log;
+    std::optional<ScreenPoint> aboutAt;  // where the box is while showing
+    ScreenPoint centre{300, 200};
+    bool quitCalled = false;
+
+    void setStatusText(int k, const std::string& text) override {
+        status[k] = text;
+        log.push_back("status " + std::to_string(k) + " " + text);
+    }
+    void setSaveEnabled(int k, bool on) override {
+        enabled[k] = on;
+        log.push_back(std::string(on ? "enable " : "disable ") + std::to_string(k));
+    }
+    std::optional<std::string> askMatchFile() override {
+        log.emplace_back("ask match");
+        return next(matchAnswers);
+    }
+    std::optional<std::string> askTacticFile() override {
+        log.emplace_back("ask tactic");
+        return next(tacticAnswers);
+    }
+    void showErrorBox(const std::string& message) override {
+        errors.push_back(message);
+        log.push_back("error " + message);
+    }
+    void showAboutBox(std::optional<ScreenPoint> at) override {
+        aboutAt = at.value_or(centre);
+        log.emplace_back(at ? "about shown at a point" : "about shown centred");
+    }
+    void raiseAboutBox() override { log.emplace_back("about raised"); }
+    void hideAboutBox() override {
+        aboutAt.reset();
+        log.emplace_back("about hidden");
+    }
+    [[nodiscard]] ScreenPoint aboutBoxPosition() const override { return aboutAt.value(); }
+    void quit() override {
+        quitCalled = true;
+        log.emplace_back("quit");
+    }
+
+private:
+    static std::optional<std::string> next(std::deque<std::optional<std::string>>& answers) {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// A match with a tactic block of fill byte `fill + i` at each of `blocks` places, and whether
+// the last one is cut short by the end of the file.
+std::vector<std::uint8_t> matchWith(int blocks, std::uint8_t fill, bool lastCut = false) {
+    std::vector<std::uint8_t> bytes(100, 0x55);
+    for (int i = 0; i < blocks; ++i) {
+        bytes.push_back(0x00);
+        const TacticBlock block = BlockOf(static_cast<std::uint8_t>(fill + i));
+        const bool cut = lastCut && i == blocks - 1;
+        bytes.insert(bytes.end(), block.begin(), cut ? block.begin() + 100 : block.end());
+        if (!cut) {
+            bytes.insert(bytes.end(), 50, 0x55);
+        }
+    }
+    return bytes;
+}
+
+// The fake window with its logic, started as the program starts them.
+struct Program {
+    FakeWindow window;
+    WindowLogic logic{window};
+
+    Program() { logic.Start(); }
+};
+
+class WindowLogicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(dir / "two.pkm", matchWith(2, 0x10));
+        WriteBytes(dir / "one.pkm", matchWith(1, 0x20));
+        WriteBytes(dir / "none.pkm", matchWith(0, 0x30));
+        WriteBytes(dir / "cut.pkm", matchWith(2, 0x40, true));
+        WriteBytes(dir / "short.pkm", std::vector<std::uint8_t>{0x00, 0xC1});
+    }
+
+    // Runs one step of a sequence: "load NAME" answers the open dialog with a file of the
+    // scratch folder ("load" alone cancels it), "drop NAME" drops one.
+    void run(Program& program, const std::string& step) const {
+        if (step == "load") {
+            program.logic.Load();
+        } else if (step.starts_with("load ")) {
+            program.window.matchAnswers.emplace_back(dir / step.substr(5));
+            program.logic.Load();
+        } else if (step.starts_with("drop ")) {
+            program.logic.LoadDropped(dir / step.substr(5));
+        } else {
+            FAIL() << "unknown step " << step;
+        }
+    }
+
+    TempDir dir;
+};
+
+using S = SlotState;
+
+struct Sequence {
+    const char* why;
+    std::vector<std::string> steps;
+    SlotState slot1;
+    SlotState slot2;
+    std::vector<std::string> errors;  // as shown; {NAME} is the path of NAME in the scratch folder
+};
+
+TEST_F(WindowLogicTest, CommandSequencesGiveTheStateTable) {
+    const std::vector<Sequence> sequences = {
+        {"start", {}, S::NeverLoaded, S::NeverLoaded, {}},
+        {"two tactics", {"load two.pkm"}, S::Loaded, S::Loaded, {}},
+        {"one tactic", {"load one.pkm"}, S::Loaded, S::NeverLoaded, {}},
+        {"no tactic", {"load none.pkm"}, S::NeverLoaded, S::NeverLoaded, {}},
+        {"cancel first", {"load"}, S::NeverLoaded, S::NeverLoaded, {}},
+        {"cancel keeps loaded", {"load two.pkm", "load"}, S::Loaded, S::Loaded, {}},
+        {"one after two: slot 2 stale", {"load two.pkm", "load one.pkm"}, S::Loaded, S::Stale, {}},
+        {"none after two: both stale", {"load two.pkm", "load none.pkm"}, S::Stale, S::Stale, {}},
+        {"stale slot captured again",
+         {"load two.pkm", "load none.pkm", "load two.pkm"},
+         S::Loaded,
+         S::Loaded,
+         {}},
+        {"missing file after two",
+         {"load two.pkm", "load gone.pkm"},
+         S::Stale,
+         S::Stale,
+         {"Cannot open file {gone.pkm}."}},
+        {"missing file first",
+         {"load gone.pkm"},
+         S::NeverLoaded,
+         S::NeverLoaded,
+         {"Cannot open file {gone.pkm}."}},
+        {"second block cut: first kept",
+         {"load cut.pkm"},
+         S::Loaded,
+         S::NeverLoaded,
+         {"Stream read error."}},
+        {"too short after two",
+         {"load two.pkm", "load short.pkm"},
+         S::Stale,
+         S::Stale,
+         {"Stream read error."}},
+        {"dropped file loads", {"drop two.pkm"}, S::Loaded, S::Loaded, {}},
+        {"dropped after two", {"load two.pkm", "drop one.pkm"}, S::Loaded, S::Stale, {}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.why);
+        Program program;
+        for (const std::string& step : sequence.steps) {
+            run(program, step);
+        }
+        std::vector<std::string> expectedErrors;
+        for (std::string error : sequence.errors) {
+            if (const std::size_t open = error.find('{'); open != std::string::npos) {
+                const std::size_t close = error.find('}', open);
+                error.replace(open, close - open + 1,
+                              dir / error.substr(open + 1, close - open - 1));
+            }
+            expectedErrors.push_back(error);
+        }
+        EXPECT_EQ(program.window.errors, expectedErrors);
+        const std::map<int, SlotState> expected = {{1, sequence.slot1}, {2, sequence.slot2}};
+        for (const auto& [k, state] : expected) {
+            SCOPED_TRACE("slot " + std::to_string(k));
+            EXPECT_EQ(program.logic.state(k), state);
+            EXPECT_EQ(program.window.status[k], state == S::NeverLoaded ? kNotLoaded : kLoaded);
+            EXPECT_EQ(program.window.enabled[k], state == S::Loaded);
+        }
+    }
+}
+
+TEST_F(WindowLogicTest, LoadAsksThenDisablesBothButtonsThenReportsEachCapture) {
+    Program program;
+    run(program, "load two.pkm");
+    program.window.log.clear();
+    run(program, "load cut.pkm");
+    const std::vector<std::string> expected = {
+        "ask match",
+        "status 1 Status: loaded",
+        "disable 1",  // slot 1 turns stale
+        "status 2 Status: loaded",
+        "disable 2",  // slot 2 too
+        "status 1 Status: loaded",
+        "enable 1",                  // the first block is captured
+        "error Stream read error.",  // the second is cut short
+    };
+    EXPECT_EQ(program.window.log, expected);
+}
+
+TEST_F(WindowLogicTest, ACancelledLoadOnlyAsks) {
+    Program program;
+    run(program, "load two.pkm");
+    program.window.log.clear();
+    run(program, "load");
+    EXPECT_EQ(program.window.log, std::vector<std::string>{"ask match"});
+}
+
+TEST_F(WindowLogicTest, SaveWritesItsSlotThroughTheSaveDialog) {
+    Program program;
+    run(program, "load two.pkm");
+    program.window.tacticAnswers.emplace_back(dir / "Attack");
+    program.logic.Save(2);
+    EXPECT_EQ(ReadBytes(dir / "Attack.tac"), ImageFor("Attack", BlockOf(0x11)));
+
+    program.window.tacticAnswers.emplace_back(dir / "Defence.tac");
+    program.logic.Save(1);
+    EXPECT_EQ(ReadBytes(dir / "Defence.tac"), ImageFor("Defence", BlockOf(0x10)));
+    EXPECT_TRUE(program.window.errors.empty());
+    EXPECT_EQ(program.logic.state(1), SlotState::Loaded);  // saving changes no state
+}
+
+TEST_F(WindowLogicTest, ACancelledSaveWritesNothing) {
+    Program program;
+    run(program, "load two.pkm");
+    const std::vector<std::string> before = dir.entries();
+    program.logic.Save(1);
+    EXPECT_EQ(dir.entries(), before);
+    EXPECT_TRUE(program.window.errors.empty());
+}
+
+TEST_F(WindowLogicTest, AFailedSaveShowsTheErrorBox) {
+    Program program;
+    run(program, "load two.pkm");
+    program.window.tacticAnswers.emplace_back(Utf8FromPath(dir.path() / "nowhere" / "Attack"));
+    program.logic.Save(1);
+    EXPECT_EQ(program.window.errors, std::vector<std::string>{"Invalid filename."});
+    EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
+}
+
+TEST_F(WindowLogicTest, ExitQuitsAtOnce) {
+    Program program;
+    program.logic.About();
+    program.window.log.clear();
+    program.logic.Exit();
+    EXPECT_EQ(program.window.log, std::vector<std::string>{"quit"});
+}
+
+TEST_F(WindowLogicTest, AboutBoxIsCentredFirstAndComesBackWhereItWasLeft) {
+    Program program;
+    FakeWindow& window = program.window;
+    window.log.clear();
+    program.logic.About();
+    EXPECT_TRUE(program.logic.aboutBoxVisible());
+    EXPECT_EQ(window.aboutAt, window.centre);
+    program.logic.About();  // showing already: raised, not moved
+    EXPECT_EQ(window.log, (std::vector<std::string>{"about shown centred", "about raised"}));
+
+    window.aboutAt = ScreenPoint{17, 42};  // the user moves it
+    program.logic.HideAbout();
+    EXPECT_FALSE(program.logic.aboutBoxVisible());
+    program.logic.HideAbout();  // hidden already: nothing happens
+    program.logic.About();
+    EXPECT_EQ(window.aboutAt, (ScreenPoint{17, 42}));
+    EXPECT_EQ(window.log.back(), "about shown at a point");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "WindowLogic.h"
+
+#include <exception>
+#include <new>
+
+#include "ErrorText.h"
+#include "MatchScan.h"
+#include "TacticFile.h"
+
+namespace {
+
+const char* statusText(SlotState state) {
+    return state == SlotState::NeverLoaded ? "Status: not loaded" : "Status: loaded";
+}
+
+std::size_t slotIndex(int k) {
+    return k == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+WindowLogic::WindowLogic(WindowView& view) : m_view(view) {}
+
+void WindowLogic::Start() {
+    for (const int k : {1, 2}) {
+        setState(k, SlotState::NeverLoaded);
+    }
+}
+
+void WindowLogic::Load() {
+    runCommand([this] {
+        const std::optional<std::string> chosen = m_view.askMatchFile();
+        if (chosen) {
+            scan(*chosen);
+        }
+    });
+}
+
+void WindowLogic::LoadDropped(const std::string& path) {
+    runCommand([this, &path] { scan(path); });
+}
+
+void WindowLogic::Save(int k) {
+    runCommand([this, k] { SaveTactic(TacticSlot(k), [this] { return m_view.askTacticFile(); }); });
+}
+
+void WindowLogic::Exit() {
+    m_view.quit();
+}
+
+void WindowLogic::About() {
+    if (m_aboutVisible) {
+        m_view.raiseAboutBox();
+        return;
+    }
+    m_view.showAboutBox(m_aboutPosition);
+    m_aboutVisible = true;
+}
+
+void WindowLogic::HideAbout() {
+    if (!m_aboutVisible) {
+        return;
+    }
+    m_aboutPosition = m_view.aboutBoxPosition();
+    m_view.hideAboutBox();
+    m_aboutVisible = false;
+}
+
+SlotState WindowLogic::state(int k) const {
+    return m_states.at(slotIndex(k));
+}
+
+// A slot captured by an earlier Load turns stale until this scan captures it again; one never
+// captured stays as it is.
+void WindowLogic::scan(const std::string& path) {
+    for (const int k : {1, 2}) {
+        if (state(k) == SlotState::Loaded) {
+            setState(k, SlotState::Stale);
+        } else {
+            m_view.setSaveEnabled(k, false);
+        }
+    }
+    ScanMatch(path, [this](int k) { setState(k, SlotState::Loaded); });
+}
+
+void WindowLogic::setState(int k, SlotState state) {
+    m_states.at(slotIndex(k)) = state;
+    m_view.setStatusText(k, statusText(state));
+    m_view.setSaveEnabled(k, state == SlotState::Loaded);
+}
+
+template <typename Command>
+void WindowLogic::runCommand(const Command& command) {
+    try {
+        command();
+    } catch (const std::bad_alloc&) {
+        m_view.showErrorBox(WithFullStop("Out of memory"));
+    } catch (const std::exception& error) {
+        m_view.showErrorBox(WithFullStop(error.what()));
+    } catch (...) {
+        m_view.showErrorBox(WithFullStop("Unexpected error"));
+    }
+}

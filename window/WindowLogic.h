@@ -1,0 +1,62 @@
+#pragma once
+
+// What the desktop program's windows do, free of any GUI toolkit: the state of the two tactic
+// slots as the main window shows it, the steps of Load, Save as..., Exit and About, the error
+// box's text and the about box's visibility and position. The Qt and the Win32 front ends
+// route their menu items, buttons and dropped files here and draw what the logic tells their
+// WindowView.
+//
+// Per slot the label and the button form the state: never loaded ("Status: not loaded",
+// disabled), loaded ("Status: loaded", enabled), stale ("Status: loaded", disabled: a Load
+// began after the slot was captured and has not captured it again). Saving changes no state.
+//
+// Every command catches what fails inside it and shows it in the error box, so no exception
+// ever leaves a command into a toolkit's event loop or a window procedure. Single-threaded.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "WindowView.h"
+
+enum class SlotState { NeverLoaded, Loaded, Stale };
+
+class WindowLogic {
+public:
+    explicit WindowLogic(WindowView& view);
+
+    // Shows the state every slot starts in.
+    void Start();
+
+    // Match > Load: asks for a match file; a cancel changes nothing. Otherwise both Save as...
+    // buttons are disabled, then the scan fills the slots and each capture marks its slot
+    // loaded.
+    void Load();
+    // A match file dropped on the window, loaded as if it had been chosen in the open dialog.
+    void LoadDropped(const std::string& path);
+    // Save as... of slot k: writes the slot through the save dialog. A cancel writes nothing.
+    void Save(int k);
+    // Exit: ends the program at once.
+    void Exit();
+
+    // About: shows the about box, centred the first time and where it was left after that, or
+    // raises it when it is showing.
+    void About();
+    // OK or the about box's close box: hides it, remembering where it was.
+    void HideAbout();
+
+    [[nodiscard]] SlotState state(int k) const;
+    [[nodiscard]] bool aboutBoxVisible() const { return m_aboutVisible; }
+
+private:
+    template <typename Command>
+    void runCommand(const Command& command);
+
+    void scan(const std::string& path);
+    void setState(int k, SlotState state);
+
+    WindowView& m_view;
+    std::array<SlotState, 2> m_states{SlotState::NeverLoaded, SlotState::NeverLoaded};
+    bool m_aboutVisible = false;
+    std::optional<ScreenPoint> m_aboutPosition;
+};
