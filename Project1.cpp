@@ -3,10 +3,13 @@
 // Exit ends it.
 
 #include "Application.h"
+#include "TerminationSignals.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
+    BlockTerminationSignals();
     Application application(argc, argv);
+    WatchTerminationSignals(application);
     TForm1 Form1;
     Form1.show();
     return Application::exec();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ public:
     std::optional<ScreenPoint> aboutAt;  // where the box is while showing
     ScreenPoint centre{300, 200};
     bool quitCalled = false;
+    std::function<void()> whileAsking;  // runs inside each dialog, to make one fail
 
     void setStatusText(int k, const std::string& text) override {
         status[k] = text;
@@ -42,6 +46,9 @@ public:
     }
     std::optional<std::string> askMatchFile() override {
         log.emplace_back("ask match");
+        if (whileAsking) {
+            whileAsking();
+        }
         return next(matchAnswers);
     }
     std::optional<std::string> askTacticFile() override {
@@ -260,6 +267,29 @@ TEST_F(WindowLogicTest, AFailedSaveShowsTheErrorBox) {
     program.logic.Save(1);
     EXPECT_EQ(program.window.errors, std::vector<std::string>{"Invalid filename."});
     EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
+}
+
+TEST(WindowLogicCommands, EveryFailureEndsInTheErrorBox) {
+    struct Case {
+        const char* why;
+        std::function<void()> failure;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a core failure", [] { throw ExtractionError("Disk full"); }, "Disk full."},
+        {"a message ending in a full stop", [] { throw ExtractionError("Done."); }, "Done."},
+        {"any standard exception", [] { throw std::out_of_range("tactic slot 3"); },
+         "tactic slot 3."},
+        {"memory running out", [] { throw std::bad_alloc(); }, "Out of memory."},
+        {"anything else thrown", [] { throw 42; }, "Unexpected error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Program program;
+        program.window.whileAsking = c.failure;
+        program.logic.Load();
+        EXPECT_EQ(program.window.errors, std::vector<std::string>{c.shown});
+    }
 }
 
 TEST_F(WindowLogicTest, ExitQuitsAtOnce) {

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QIcon>
+#include <QSettings>
 
 namespace {
 
@@ -12,9 +13,20 @@ QIcon mainIcon() {
     return icon;
 }
 
+// Qt's file dialog records the folders it visited in the user's QtProject.conf when it closes.
+// The program keeps no state between runs, so user-scope settings are pointed where no file can
+// be made and the dialog's writes come to nothing.
+void keepNoSettings() {
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+    }
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    keepNoSettings();
     // The name, not the display name: Qt appends a display name to every window title on X11.
     setApplicationName(QStringLiteral("Velloquin"));
     setDesktopFileName(QStringLiteral("velloquin"));

@@ -29,6 +29,8 @@ std::optional<QString> FileDialog::askUser() const {
     dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The filter shows its description alone, "FM'05 Matches", not the pattern after it.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!m_fileName.isEmpty()) {
         dialog.selectFile(m_fileName);
     }

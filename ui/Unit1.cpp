@@ -3,25 +3,26 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 #include <optional>
 #include <string>
 
-#include "Commands.h"
 #include "Fonts.h"
-#include "MatchScan.h"
-#include "TacticFile.h"
+#include "QtPath.h"
 #include "Unit2.h"
 #include "WindowPlacement.h"
 #include "ui_Unit1.h"
 
 namespace {
 
-std::string nativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+std::optional<std::string> corePath(const std::optional<QString>& chosen) {
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return CorePathFromQString(*chosen);
 }
 
 // The file a drop carries, if it is a single local file whose name ends in .pkm, in any case.
@@ -49,11 +50,15 @@ TForm1::TForm1(QWidget* parent)
     setBackgroundRole(QPalette::Button);
     setAcceptDrops(true);
     applyFonts();
-    ui->save1->installEventFilter(this);
-    ui->save2->installEventFilter(this);
+    for (QPushButton* button : {ui->save1, ui->save2}) {
+        button->installEventFilter(this);
+        // Enter presses the focused button, as Space does; outside a dialog Qt needs asking.
+        button->setAutoDefault(true);
+    }
     connectCommands();
     FormCreate();
-    m_aboutBox = new TAboutBox(this);
+    m_aboutBox = new TAboutBox(this, [this] { m_logic.HideAbout(); });
+    m_logic.Start();
 
     // Client area fixed by the form, plus whatever height the menu bar needs.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -84,11 +89,11 @@ void TForm1::applyFonts() {
 }
 
 void TForm1::connectCommands() {
-    ConnectCommand(ui->N2, &QAction::triggered, this, &TForm1::N2Click, this);
-    ConnectCommand(ui->N3, &QAction::triggered, this, &TForm1::N3Click, this);
-    ConnectCommand(ui->N4, &QAction::triggered, this, &TForm1::N4Click, this);
-    ConnectCommand(ui->save1, &QPushButton::clicked, this, &TForm1::save1Click, this);
-    ConnectCommand(ui->save2, &QPushButton::clicked, this, &TForm1::save2Click, this);
+    connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(ui->save1, &QPushButton::clicked, this, &TForm1::save1Click);
+    connect(ui->save2, &QPushButton::clicked, this, &TForm1::save2Click);
 }
 
 void TForm1::FormCreate() {
@@ -98,54 +103,79 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::N2Click() {
-    const std::optional<QString> chosen = OpenDialog1.execute();
-    if (chosen) {
-        loadMatch(*chosen);
-    }
+    m_logic.Load();
 }
 
-// QCoreApplication::exit leaves the event loop without a close event to any window;
-// QApplication::quit would first ask every window, the about box included, to close.
 void TForm1::N3Click() {
-    QCoreApplication::exit(0);
+    m_logic.Exit();
 }
 
 void TForm1::N4Click() {
-    m_aboutBox->showOrRaise();
+    m_logic.About();
 }
 
 void TForm1::save1Click() {
-    saveSlot(1);
+    m_logic.Save(1);
 }
 
 void TForm1::save2Click() {
-    saveSlot(2);
-}
-
-void TForm1::loadMatch(const QString& path) {
-    ui->save1->setEnabled(false);
-    ui->save2->setEnabled(false);
-    ScanMatch(nativePath(path), [this](int k) { showCaptured(k); });
+    m_logic.Save(2);
 }
 
 void TForm1::loadDroppedMatch(const QString& path) {
     OpenDialog1.setFileName(path);
-    loadMatch(path);
+    m_logic.LoadDropped(CorePathFromQString(path));
 }
 
-void TForm1::showCaptured(int k) {
-    (k == 1 ? ui->st1 : ui->st2)->setText(QStringLiteral("Status: loaded"));
-    (k == 1 ? ui->save1 : ui->save2)->setEnabled(true);
+void TForm1::setStatusText(int k, const std::string& text) {
+    (k == 1 ? ui->st1 : ui->st2)->setText(QString::fromStdString(text));
 }
 
-void TForm1::saveSlot(int k) {
-    SaveTactic(TacticSlot(k), [this]() -> std::optional<std::string> {
-        const std::optional<QString> chosen = SaveDialog1.execute();
-        if (!chosen) {
-            return std::nullopt;
-        }
-        return nativePath(*chosen);
-    });
+void TForm1::setSaveEnabled(int k, bool enabled) {
+    (k == 1 ? ui->save1 : ui->save2)->setEnabled(enabled);
+}
+
+std::optional<std::string> TForm1::askMatchFile() {
+    return corePath(OpenDialog1.execute());
+}
+
+std::optional<std::string> TForm1::askTacticFile() {
+    return corePath(SaveDialog1.execute());
+}
+
+void TForm1::showErrorBox(const std::string& message) {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                    QString::fromStdString(message), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::showAboutBox(std::optional<ScreenPoint> at) {
+    if (at) {
+        m_aboutBox->move(at->x, at->y);
+    } else {
+        CentreOnScreen(*m_aboutBox);
+    }
+    m_aboutBox->show();
+    raiseAboutBox();
+}
+
+void TForm1::raiseAboutBox() {
+    m_aboutBox->raise();
+    m_aboutBox->activateWindow();
+}
+
+void TForm1::hideAboutBox() {
+    m_aboutBox->hide();
+}
+
+ScreenPoint TForm1::aboutBoxPosition() const {
+    return {m_aboutBox->pos().x(), m_aboutBox->pos().y()};
+}
+
+// QCoreApplication::exit leaves the event loop without a close event to any window;
+// QApplication::quit would first ask every window, the about box included, to close.
+void TForm1::quit() {
+    QCoreApplication::exit(0);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -174,6 +204,5 @@ void TForm1::dropEvent(QDropEvent* event) {
     // Loads once the drop is over, so that the file manager is not kept waiting while the scan
     // runs or an error box is open.
     QMetaObject::invokeMethod(
-        this, [this, path = *path] { RunCommand(this, [this, &path] { loadDroppedMatch(path); }); },
-        Qt::QueuedConnection);
+        this, [this, path = *path] { loadDroppedMatch(path); }, Qt::QueuedConnection);
 }

@@ -5,15 +5,18 @@
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
 // file dropped on the window is loaded as if it had been chosen in the open dialog.
 //
-// Per slot the label and the button form the state: never loaded ("Status: not loaded",
-// disabled), loaded ("Status: loaded", enabled), stale ("Status: loaded", disabled: a Load
-// began after the slot was captured and has not captured it again).
+// What each command does, and the state each slot shows, is the window logic's; this class
+// draws it with Qt's widgets and asks the user through Qt's dialogs.
 
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "FileDialog.h"
+#include "WindowLogic.h"
+#include "WindowView.h"
 
 namespace Ui {
 class TForm1;
@@ -22,7 +25,7 @@ class TAboutBox;
 class QDragEnterEvent;
 class QDropEvent;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private WindowView {
     Q_OBJECT
 
 public:
@@ -43,6 +46,17 @@ private:
     void applyFonts();
     void connectCommands();
 
+    void setStatusText(int k, const std::string& text) override;
+    void setSaveEnabled(int k, bool enabled) override;
+    std::optional<std::string> askMatchFile() override;
+    std::optional<std::string> askTacticFile() override;
+    void showErrorBox(const std::string& message) override;
+    void showAboutBox(std::optional<ScreenPoint> at) override;
+    void raiseAboutBox() override;
+    void hideAboutBox() override;
+    [[nodiscard]] ScreenPoint aboutBoxPosition() const override;
+    void quit() override;
+
     void FormCreate();
     void N2Click();
     void N3Click();
@@ -50,11 +64,9 @@ private:
     void save1Click();
     void save2Click();
 
-    void loadMatch(const QString& path);
     void loadDroppedMatch(const QString& path);
-    void showCaptured(int k);
-    void saveSlot(int k);
 
     std::unique_ptr<Ui::TForm1> ui;
+    WindowLogic m_logic{*this};
     TAboutBox* m_aboutBox;
 };

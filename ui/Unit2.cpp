@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
@@ -8,11 +9,10 @@
 #include <QUrl>
 #include <algorithm>
 #include <span>
+#include <utility>
 
-#include "Commands.h"
 #include "Fonts.h"
 #include "JpegDecoder.h"
-#include "WindowPlacement.h"
 #include "ui_Unit2.h"
 
 namespace {
@@ -41,7 +41,10 @@ bool isEnterWithModifier(const QKeyEvent& key) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutBox>()) {
+TAboutBox::TAboutBox(QWidget* parent, std::function<void()> hideRequested)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::TAboutBox>()),
+      m_hideRequested(std::move(hideRequested)) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -53,10 +56,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     m_contactAddress = ui->Comments->text();
     ui->Comments->setText(
         QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(m_contactAddress.toHtmlEscaped()));
-    ui->Comments->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
-                                          Qt::LinksAccessibleByKeyboard);
+    // The link is for the mouse only: were it to keep the focus after a click, Enter would
+    // open the mail program again instead of pressing OK.
+    ui->Comments->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    ui->Comments->setFocusPolicy(Qt::NoFocus);
     setColour(ui->Comments, QPalette::Link, Qt::blue);
-    // On the button face labels draw with ButtonText, so colour the role they really use.
     // On the button face a label draws with ButtonText: colour the role it really uses.
     setColour(ui->Label1, ui->Label1->foregroundRole(), Qt::red);
     for (QWidget* label :
@@ -66,8 +70,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
     ui->OKButton->setFocus();  // Enter presses OK, not the mail link
     ui->OKButton->installEventFilter(this);
-    ConnectCommand(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick, parent);
-    ConnectCommand(ui->Comments, &QLabel::linkActivated, this, &TAboutBox::CommentsClick, parent);
+    connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    connect(ui->Comments, &QLabel::linkActivated, this, &TAboutBox::CommentsClick);
 }
 
 TAboutBox::~TAboutBox() = default;
@@ -103,18 +107,8 @@ void TAboutBox::showLogo() {
     }
 }
 
-void TAboutBox::showOrRaise() {
-    if (!m_shownBefore) {
-        CentreOnScreen(*this);
-        m_shownBefore = true;
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
 void TAboutBox::OKButtonClick() {
-    hide();
+    m_hideRequested();
 }
 
 void TAboutBox::CommentsClick() {
@@ -137,4 +131,9 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TAboutBox::closeEvent(QCloseEvent* event) {
+    m_hideRequested();
+    event->accept();
 }

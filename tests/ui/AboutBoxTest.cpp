@@ -278,12 +278,19 @@ void TestAboutBox::mailLinkAsksTheDesktopToOpenMailto() {
     TForm1 form;
     form.show();
     showAbout(form);
+    QVERIFY(QTest::qWaitForWindowActive(&form.AboutBox()));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
     auto* comments = Component<QLabel>(form.AboutBox(), "Comments");
     QTest::mouseClick(comments, Qt::LeftButton, {}, QPoint(4, comments->height() / 2));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:hal@example.org"))});
+
+    // The link takes no focus from OK: Enter after the click presses OK, and only that.
+    QCOMPARE(QApplication::focusWidget(), Component<QWidget>(form.AboutBox(), "OKButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QVERIFY(!form.AboutBox().isVisible());
+    QCOMPARE(catcher.opened.size(), 1);
 }
 
 int RunAboutBoxTests(int argc, char** argv) {

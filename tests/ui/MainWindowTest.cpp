@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -21,7 +22,6 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "Commands.h"
 #include "ErrorText.h"
 #include "MatchScan.h"
 #include "Suites.h"
@@ -90,7 +90,6 @@ private slots:
     void loadFollowsTheStateTable();
     void errorBoxShowsTheMessageWithTheFullStopRule_data();
     void errorBoxShowsTheMessageWithTheFullStopRule();
-    void commandsCatchEveryFailure();
     void saveWritesTheSlotUnderTheChosenName_data();
     void saveWritesTheSlotUnderTheChosenName();
     void cancelledSaveWritesNothing();
@@ -99,6 +98,7 @@ private slots:
     void dragAcceptsOneLocalMatchFile();
     void droppedMatchLoadsAndIsRemembered();
     void saveTooltipShowsOnlyWhileEnabled();
+    void enterPressesTheFocusedSaveButton();
     void exitEndsAtOnceWithTheAboutBoxOpen();
     void closingTheWindowEndsTheProgramWithTheAboutBoxOpen();
 };
@@ -306,27 +306,6 @@ void TestMainWindow::errorBoxShowsTheMessageWithTheFullStopRule() {
     QCOMPARE(box.owner, &form);
 }
 
-void TestMainWindow::commandsCatchEveryFailure() {
-    struct Case {
-        const char* why;
-        std::function<void()> command;
-        QString shown;  // empty: no error box
-    };
-    const std::vector<Case> cases = {
-        {"a core failure", [] { throw ExtractionError("Disk full"); }, "Disk full."},
-        {"any standard exception", [] { throw std::out_of_range("tactic slot 3"); },
-         "tactic slot 3."},
-        {"anything else thrown", [] { throw 42; }, "Unexpected error."},
-        {"a command that succeeds", [] {}, ""},
-    };
-    QWidget owner;
-    for (const Case& c : cases) {
-        ErrorBoxWatcher errors;
-        RunCommand(&owner, c.command);
-        QVERIFY2((errors.shown() ? errors.shown()->text : QString()) == c.shown, c.why);
-    }
-}
-
 void TestMainWindow::saveWritesTheSlotUnderTheChosenName_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("chosen");
@@ -408,6 +387,7 @@ void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
         bool anyFile = false;
         bool modal = false;
         bool replacesWithoutAsking = false;
+        bool filterDescriptionOnly = false;
     };
     // Looks at the dialog, then chooses answer in it, or cancels when answer is empty. A dialog
     // that does not close leaves the test to fail on its time limit.
@@ -424,7 +404,8 @@ void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
                     dialog->acceptMode() == QFileDialog::AcceptOpen,
                     dialog->fileMode() == QFileDialog::AnyFile,
                     dialog->isModal(),
-                    dialog->testOption(QFileDialog::DontConfirmOverwrite)};
+                    dialog->testOption(QFileDialog::DontConfirmOverwrite),
+                    dialog->testOption(QFileDialog::HideNameFilterDetails)};
             if (answer.isEmpty()) {
                 dialog->reject();
                 return;
@@ -445,6 +426,7 @@ void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
     QCOMPARE(firstOpen.filters, QStringList{QStringLiteral("FM'05 Matches (*.pkm)")});
     QCOMPARE(firstOpen.folder, QCoreApplication::applicationDirPath());
     QVERIFY(firstOpen.open && firstOpen.anyFile && firstOpen.modal);
+    QVERIFY(firstOpen.filterDescriptionOnly);
     QCOMPARE(Component<QLabel>(form, "st2")->text(), kLoaded);
 
     Seen secondOpen;
@@ -464,6 +446,7 @@ void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
     QCOMPARE(firstSave.filters, QStringList{QStringLiteral("FM'05 Tactics (*.tac)")});
     QCOMPARE(firstSave.folder, QCoreApplication::applicationDirPath());
     QVERIFY(!firstSave.open && firstSave.modal && firstSave.replacesWithoutAsking);
+    QVERIFY(firstSave.filterDescriptionOnly);
     QCOMPARE(dir.entries(), std::vector<std::string>{"Attack.tac"});
 
     Seen secondSave;
@@ -473,6 +456,12 @@ void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
     }
     QCOMPARE(secondSave.offered, QStringList{fromStd(dir / "Attack")});
     QCOMPARE(dir.entries(), std::vector<std::string>{"Attack.tac"});
+
+    // The dialogs remember nothing beyond the run: Qt's own record of visited folders stays
+    // unwritten (the tests run with XDG_CONFIG_HOME pointing at an empty folder).
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QVERIFY(config.exists());
+    QCOMPARE(config.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void TestMainWindow::dragAcceptsOneLocalMatchFile_data() {
@@ -557,6 +546,23 @@ void TestMainWindow::saveTooltipShowsOnlyWhileEnabled() {
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("Save"));
     QToolTip::hideText();
+}
+
+void TestMainWindow::enterPressesTheFocusedSaveButton() {
+    TempDir dir;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenDialog1.answerNextWith(SampleMatchPath());
+    trigger(form, "N2");
+    auto* save2 = Component<QPushButton>(form, "save2");
+    save2->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const std::string name = key == Qt::Key_Return ? "Return" : "Enter";
+        form.SaveDialog1.answerNextWith(fromStd(dir / name));
+        QTest::keyClick(save2, key);
+        QCOMPARE(ReadBytes(dir / (name + ".tac")).size(), std::size_t{932} + 2 * name.size());
+    }
 }
 
 void TestMainWindow::exitEndsAtOnceWithTheAboutBoxOpen() {

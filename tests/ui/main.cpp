@@ -1,6 +1,9 @@
 // Runs one suite of widget tests, named by the first argument; the rest go to QtTest. The
-// application object is the program's own, so the tests see its name and icon.
+// application object is the program's own, so the tests see its name and icon. The user's
+// configuration folder is an empty one of the run's own, so that a test can see that nothing
+// is written there.
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <vector>
@@ -9,6 +12,8 @@
 #include "Suites.h"
 
 int main(int argc, char** argv) {
+    const QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     Application application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s SUITE [QtTest options]\n", argv[0]);

@@ -1,0 +1,14 @@
+#include "QtPath.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "CorePath.h"
+
+std::string CorePathFromQString(const QString& path) {
+#ifdef Q_OS_WIN
+    return WithNativeSeparators(QDir::toNativeSeparators(path).toStdString());
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
