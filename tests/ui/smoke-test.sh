@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the built program in a real X server (Xvfb) with Qt's xcb platform, waits for its main
-# window and saves screenshots: the window as it starts, the window after Match > Load of the
+# window (under a window manager, to check that its frame is centred) and saves screenshots: the window as it starts, the window after Match > Load of the
 # example match beside the program (typed into the real open dialog), and the about box (Alt+A).
 # Then Exit (Alt+E, with the about box still open) must end the program at once with status 0.
 #
@@ -11,35 +11,26 @@ if [ $# -ne 2 ]; then
     echo "usage: $0 PROGRAM SCREENSHOT_FOLDER" >&2
     exit 2
 fi
-if [ -z "${SMOKE_TEST_IN_XVFB:-}" ]; then
-    for tool in xvfb-run xwininfo xdotool import; do
-        command -v "$tool" >/dev/null || {
-            echo "smoke-test: $tool not found (scripts/install-deps installs it)" >&2
-            exit 1
-        }
-    done
-    export SMOKE_TEST_IN_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+source "$(dirname "$0")/x11-session.sh"
+in_x11_session "$0" "$@"
 
 program=$1
 folder=$2
 mkdir -p "$folder"
 
-# The id of the top-level window with exactly this title, once it is mapped. Waits up to 30 s:
-# a sanitizer build on a busy machine starts slowly.
-window_titled() {
-    local title=$1
-    for _ in $(seq 300); do
-        id=$(xwininfo -root -tree | grep -F " \"$title\": (" | awk '{ print $1; exit }')
-        if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "smoke-test: no window titled \"$title\"" >&2
-    return 1
+# The window's frame, as the window manager drew it, centred on the 1024 x 768 screen.
+check_centred() {
+    local id=$1 name=$2 x y width height left right top bottom
+    eval "$(xwininfo -id "$id" | awk '
+        /Absolute upper-left X/ { print "x=" $NF } /Absolute upper-left Y/ { print "y=" $NF }
+        /Width:/ { print "width=" $NF } /Height:/ { print "height=" $NF }')"
+    IFS=', ' read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //')
+    local dx=$(((x - left) * 2 + left + width + right - 1024))
+    local dy=$(((y - top) * 2 + top + height + bottom - 768))
+    if [ "${dx#-}" -gt 2 ] || [ "${dy#-}" -gt 2 ] || [ "$top" -eq 0 ]; then
+        echo "smoke-test: $name is not centred with its frame (frame $left $right $top $bottom, twice the offset $dx $dy)" >&2
+        exit 1
+    fi
 }
 
 QT_QPA_PLATFORM=xcb "$program" &
@@ -48,6 +39,7 @@ trap 'kill "$pid" 2>/dev/null || true' EXIT
 
 main=$(window_titled "Velloquin by Haldrune")
 sleep 0.5  # let the first paint finish
+check_centred "$main" "the main window"
 import -window "$main" "$folder/main-window.png"
 
 xdotool windowfocus --sync "$main"
@@ -63,18 +55,15 @@ xdotool windowfocus --sync "$main"
 xdotool key alt+a
 about=$(window_titled "About...")
 sleep 0.5
+check_centred "$about" "the about box"
 import -window "$about" "$folder/about-box.png"
 
 xdotool windowfocus --sync "$main"
 xdotool key alt+e
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+wait_for_end "$pid" || {
     echo "smoke-test: Exit did not end the program" >&2
     exit 1
-fi
+}
 trap - EXIT
 wait "$pid"
 echo "smoke-test: screenshots in $folder"
