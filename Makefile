@@ -77,3 +77,9 @@ clean: clean-windows
 
 clean-windows:
 	rm -rf $(WINDOWS_DIR)
+
+# What a player downloads, built into dist/: the Debian package and the Windows zip, named
+# after the project's version. scripts/check-release checks them as CI does.
+.PHONY: release
+release:
+	scripts/make-release

@@ -1,0 +1,14 @@
+# velloquin_add_version_info(TARGET DESCRIPTION): on Windows, gives the executable TARGET a
+# version resource with the project's version, the product name "Velloquin" and DESCRIPTION as
+# its file description. Elsewhere it does nothing.
+function(velloquin_add_version_info target description)
+    if(NOT WIN32)
+        return()
+    endif()
+    set(VERSION_INFO_NAME ${target})
+    set(VERSION_INFO_FILE_NAME ${target}.exe)
+    set(VERSION_INFO_DESCRIPTION ${description})
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/VersionInfo.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()
