@@ -56,9 +56,8 @@ bench: deps
 	$(BENCH_DIR)/bench/velloquin_bench --work-dir $(BENCH_DIR)/bench-files \
 		--benchmark_min_time=0.2
 
-clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
-	rm -rf $(BENCH_DIR)
+clean: clean-windows
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release build-windows-release dist
 
 # The core and its tests cross-built for Windows with mingw-w64 and run under Wine, with a
 # Wine prefix inside $(WINDOWS_DIR); installs the cross-compiler and Wine on first use.
@@ -72,8 +71,6 @@ test-windows:
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVELLOQUIN_BUILD_GUI=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
-
-clean: clean-windows
 
 clean-windows:
 	rm -rf $(WINDOWS_DIR)
