@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "ErrorText.h"
+
 // Only regular files are accepted, and opening without blocking keeps a FIFO without a writer
 // from stalling the program before it is refused.
 MatchFile::MatchFile(const std::string& path) {

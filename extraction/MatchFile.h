@@ -8,32 +8,17 @@
 #include <cstdint>
 #include <string>
 
-#include "ErrorText.h"
+#include "MatchScanner.h"
 
-class MatchFile {
+class MatchFile : public ByteSource {
 public:
     // Throws "Cannot open file <path>" unless path names a regular file that can be read: a
     // FIFO, device, socket or folder is refused at once.
     explicit MatchFile(const std::string& path);
-    MatchFile(const MatchFile&) = delete;
-    MatchFile& operator=(const MatchFile&) = delete;
-    ~MatchFile();
+    ~MatchFile() override;
 
-    // Reads up to size bytes; returns 0 only at the end of the file. Throws "Stream read
-    // error" when the system reports a failure.
-    std::size_t readSome(std::uint8_t* destination, std::size_t size);
-
-    // Fills destination completely, or fails as a read past the end of the file.
-    void readExactly(std::uint8_t* destination, std::size_t size) {
-        while (size > 0) {
-            const std::size_t count = readSome(destination, size);
-            if (count == 0) {
-                throw ExtractionError("Stream read error");
-            }
-            destination += count;
-            size -= count;
-        }
-    }
+    // Throws "Stream read error" when the system reports a failure.
+    std::size_t readSome(std::uint8_t* destination, std::size_t size) override;
 
 private:
 #ifdef _WIN32

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ErrorText.h"
 #include "MatchFile.h"
 #include "WindowsText.h"
 

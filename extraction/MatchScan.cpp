@@ -7,6 +7,7 @@
 
 #include "ErrorText.h"
 #include "MatchFile.h"
+#include "MatchScanner.h"
 #include "SignatureSearch.h"
 
 namespace {
@@ -21,8 +22,11 @@ namespace {
 // the one exception and is handled at the end.
 class Scanner {
 public:
-    Scanner(MatchFile& file, const std::function<void(const FoundTactic&)>& onFound)
-        : m_file(file), m_onFound(onFound), m_buffer(kScanBufferSize) {}
+    Scanner(ByteSource& source, std::size_t bufferSize,
+            const std::function<void(const FoundTactic&)>& onFound)
+        : m_source(source),
+          m_onFound(onFound),
+          m_buffer(std::max(bufferSize, kMinScanBufferSize)) {}
 
     void run() {
         bool atEnd = false;
@@ -62,7 +66,7 @@ private:
         m_length -= m_next;
         m_next = 0;
         const std::size_t count =
-            m_file.readSome(m_buffer.data() + m_length, m_buffer.size() - m_length);
+            m_source.readSome(m_buffer.data() + m_length, m_buffer.size() - m_length);
         m_length += count;
         return count > 0;
     }
@@ -77,7 +81,7 @@ private:
         if (inBuffer == kTacticBlockSize) {
             m_next = blockStart + kTacticBlockSize;
         } else {
-            m_file.readExactly(found.block.data() + inBuffer, kTacticBlockSize - inBuffer);
+            m_source.readExactly(found.block.data() + inBuffer, kTacticBlockSize - inBuffer);
             m_bufferOffset = found.offset + kTacticBlockSize;
             m_length = 0;
             m_next = 0;
@@ -86,7 +90,7 @@ private:
         m_onFound(found);
     }
 
-    MatchFile& m_file;
+    ByteSource& m_source;
     const std::function<void(const FoundTactic&)>& m_onFound;
     std::vector<std::uint8_t> m_buffer;
     std::uint64_t m_bufferOffset = 0;  // file offset of m_buffer[0]
@@ -96,6 +100,22 @@ private:
 };
 
 }  // namespace
+
+void ByteSource::readExactly(std::uint8_t* destination, std::size_t size) {
+    while (size > 0) {
+        const std::size_t count = readSome(destination, size);
+        if (count == 0) {
+            throwStreamReadError();
+        }
+        destination += count;
+        size -= count;
+    }
+}
+
+void ScanBytes(ByteSource& source, std::size_t bufferSize,
+               const std::function<void(const FoundTactic&)>& onFound) {
+    Scanner(source, bufferSize, onFound).run();
+}
 
 TacticBlock& TacticSlot(int k) {
     static std::array<TacticBlock, 2> slots{};
@@ -107,7 +127,7 @@ TacticBlock& TacticSlot(int k) {
 
 void FindTactics(const std::string& path, const std::function<void(const FoundTactic&)>& onFound) {
     MatchFile file(path);
-    Scanner(file, onFound).run();
+    ScanBytes(file, kScanBufferSize, onFound);
 }
 
 void ScanMatch(const std::string& path, const std::function<void(int)>& onCaptured) {

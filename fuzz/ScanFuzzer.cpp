@@ -1,5 +1,7 @@
 // The scan over arbitrary bytes must agree with the reference scan: same captures, same
-// offsets, same error, through every signature search path the processor offers.
+// offsets, same error, through every signature search path the processor offers; once read
+// from a file with the program's buffer, and once from memory with buffers so small that every
+// input crosses refills.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 
 #include "ErrorText.h"
 #include "MatchScan.h"
+#include "MatchScanner.h"
+#include "MemorySource.h"
 #include "ReferenceScan.h"
 #include "SignatureSearch.h"
 
@@ -25,11 +29,12 @@ std::string matchFileHolding(const std::uint8_t* data, std::size_t size) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-void expectSameAsReference(const std::string& path, const ReferenceResult& expected) {
+template <typename Scan>
+void expectSameAsReference(const Scan& scan, const ReferenceResult& expected) {
     std::vector<ReferenceCapture> captures;
     bool streamReadError = false;
     try {
-        FindTactics(path, [&](const FoundTactic& found) {
+        scan([&](const FoundTactic& found) {
             if (found.slot != static_cast<int>(captures.size()) + 1) {
                 std::abort();
             }
@@ -51,9 +56,20 @@ void expectSameAsReference(const std::string& path, const ReferenceResult& expec
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = matchFileHolding(data, size);
     const ReferenceResult expected = ReferenceScan({data, size});
+    // A few bytes, and about a block: refills then fall everywhere in windows and blocks.
+    const std::size_t smallBuffers[] = {kMinScanBufferSize + size % 29,
+                                        kTacticBlockSize - 2 + size % 7};
     for (const SignatureSearchPath searchPath : AvailableSignatureSearchPaths()) {
         ForceSignatureSearchPath(searchPath);
-        expectSameAsReference(path, expected);
+        expectSameAsReference([&](const auto& onFound) { FindTactics(path, onFound); }, expected);
+        for (const std::size_t bufferSize : smallBuffers) {
+            expectSameAsReference(
+                [&](const auto& onFound) {
+                    MemorySource source({data, size});
+                    ScanBytes(source, bufferSize, onFound);
+                },
+                expected);
+        }
     }
     return 0;
 }

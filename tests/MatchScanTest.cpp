@@ -3,9 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <random>
@@ -14,6 +12,8 @@
 
 #include "ErrorText.h"
 #include "MatchScan.h"
+#include "MatchScanner.h"
+#include "MemorySource.h"
 #include "ReferenceScan.h"
 #include "SignatureSearch.h"
 #include "TempDir.h"
@@ -56,10 +56,12 @@ struct ScanOutcome {
     std::string error;
 };
 
-ScanOutcome RunFindTactics(const std::string& path) {
+// What a scan reported, through FindTactics on a file or ScanBytes on bytes in memory.
+template <typename Scan>
+ScanOutcome outcomeOf(const Scan& scan) {
     ScanOutcome outcome;
     try {
-        FindTactics(path, [&](const FoundTactic& found) {
+        scan([&](const FoundTactic& found) {
             outcome.captures.push_back({found.offset, found.block});
             outcome.slots.push_back(found.slot);
         });
@@ -69,11 +71,19 @@ ScanOutcome RunFindTactics(const std::string& path) {
     return outcome;
 }
 
-void ExpectSameAsReference(const TempDir& dir, const Bytes& bytes) {
-    const std::string path = dir / "match.pkm";
-    WriteBytes(path, bytes);
-    const ReferenceResult expected = ReferenceScan(bytes);
-    const ScanOutcome actual = RunFindTactics(path);
+ScanOutcome RunFindTactics(const std::string& path) {
+    return outcomeOf([&](const auto& onFound) { FindTactics(path, onFound); });
+}
+
+ScanOutcome RunScanBytes(const Bytes& bytes, std::size_t bufferSize,
+                         std::uint64_t leadingZeros = 0) {
+    return outcomeOf([&](const auto& onFound) {
+        MemorySource source(bytes, leadingZeros);
+        ScanBytes(source, bufferSize, onFound);
+    });
+}
+
+void ExpectSame(const ScanOutcome& actual, const ReferenceResult& expected) {
     EXPECT_EQ(actual.error, expected.streamReadError ? "Stream read error" : "");
     ASSERT_EQ(actual.captures.size(), expected.captures.size());
     for (std::size_t i = 0; i < expected.captures.size(); ++i) {
@@ -81,6 +91,12 @@ void ExpectSameAsReference(const TempDir& dir, const Bytes& bytes) {
         EXPECT_TRUE(actual.captures[i].block == expected.captures[i].block) << "capture " << i;
         EXPECT_EQ(actual.slots[i], static_cast<int>(i) + 1);
     }
+}
+
+void ExpectSameAsReference(const TempDir& dir, const Bytes& bytes) {
+    const std::string path = dir / "match.pkm";
+    WriteBytes(path, bytes);
+    ExpectSame(RunFindTactics(path), ReferenceScan(bytes));
 }
 
 struct MatchCase {
@@ -109,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, FindTacticsOnEachPath,
                              return std::string(SignatureSearchPathName(tested.param));
                          });
 
-TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnTheEdgeCases) {
+// The cases that matter, for a scan that holds B bytes at a time.
+std::vector<MatchCase> edgeCases(std::size_t B) {
     const Bytes signature(TacticSignature.begin(), TacticSignature.end());
-    const std::size_t B = kScanBufferSize;
-    const MatchCase cases[] = {
+    std::vector<MatchCase> cases = {
         {"empty file", {}},
         {"one byte", {0x00}},
         {"two bytes", {0x00, 0xC1}},
@@ -131,13 +147,25 @@ TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnTheEdgeCases) {
         {"second block cut short: error after the first capture", MakeMatch(1500, {0, 1000})},
         {"second signature right behind the block, file then ends",
          Concat(MakeMatch(883, {0}), signature)},
-        {"block straddling the first buffer fill", MakeMatch(B + 2000, {B - 400})},
-        {"block straddling, next signature right behind it",
-         MakeMatch(B + 3000, {B - 400, B + 483})},
-        {"block ends exactly at the buffer end", MakeMatch(B + 100, {B - 883})},
-        {"block cut short by the end, across a fill", MakeMatch(B + 100, {B - 300})},
-        {"signatures straddling a later fill", MakeMatch(3 * B, {2 * B - 4, 2 * B + 1000})},
     };
+    if (B < 2 * kTacticBlockSize) {
+        return cases;  // a block straddles fills in nearly every case above already
+    }
+    cases.insert(cases.end(),
+                 {
+                     {"block straddling the first buffer fill", MakeMatch(B + 2000, {B - 400})},
+                     {"block straddling, next signature right behind it",
+                      MakeMatch(B + 3000, {B - 400, B + 483})},
+                     {"block ends exactly at the buffer end", MakeMatch(B + 100, {B - 883})},
+                     {"block cut short by the end, across a fill", MakeMatch(B + 100, {B - 300})},
+                     {"signatures straddling a later fill",
+                      MakeMatch(3 * B + 2000, {2 * B - 4, 2 * B + 1000})},
+                 });
+    return cases;
+}
+
+TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnTheEdgeCases) {
+    const std::vector<MatchCase> cases = edgeCases(kScanBufferSize);
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -176,26 +204,46 @@ TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceOnRandomMatches) {
     }
 }
 
-#ifndef _WIN32
-// The scan's offsets are its own 64-bit count on every system; a sparse file makes the case
-// cheap here, where NTFS would write out the four gibibytes.
-TEST(FindTactics, ReportsOffsetsBeyondFourGibibytes) {
-    TempDir dir;
-    const std::string path = dir / "big.pkm";
-    const std::uint64_t offset = (std::uint64_t{1} << 32) + 100;
-    const Bytes tail = MakeMatch(1000, {0});
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    // A sparse file: the zero bytes before the signature take no disk space.
-    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(offset)),
-              static_cast<ssize_t>(tail.size()));
-    ::close(fd);
-    const ScanOutcome outcome = RunFindTactics(path);
-    EXPECT_EQ(outcome.error, "");
-    ASSERT_EQ(outcome.captures.size(), 1U);
-    EXPECT_EQ(outcome.captures[0].offset, offset + 1);
+// Small buffers make the scan refill every few bytes, so every way a window, a signature or a
+// block can meet a refill is reached with small matches.
+TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceWithBuffersOfAnySize) {
+    std::mt19937 random(20261216);
+    const std::uint8_t alphabet[] = {0x00, 0xC1, 0x06, 0x00, 0xC1, 0x42};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    for (const std::size_t B :
+         {kMinScanBufferSize, std::size_t{5}, std::size_t{6}, std::size_t{7}, std::size_t{64},
+          kTacticBlockSize, kTacticBlockSize + 1, kTacticBlockSize + 2, std::size_t{2000}}) {
+        SCOPED_TRACE("buffer of " + std::to_string(B) + " bytes");
+        for (const MatchCase& c : edgeCases(B)) {
+            SCOPED_TRACE(c.why);
+            ExpectSame(RunScanBytes(c.bytes, B), ReferenceScan(c.bytes));
+        }
+        for (std::size_t offset = 0; offset <= 3 * B + 4; ++offset) {
+            const Bytes bytes = MakeMatch(offset + 2 * kTacticBlockSize, {offset});
+            ExpectSame(RunScanBytes(bytes, B), ReferenceScan(bytes));
+        }
+        std::uniform_int_distribution<std::size_t> size(0, 3 * B + 2 * kTacticBlockSize);
+        for (int round = 0; round < 40; ++round) {
+            Bytes bytes(size(random));
+            for (auto& byte : bytes) {
+                byte = alphabet[pick(random)];
+            }
+            ExpectSame(RunScanBytes(bytes, B), ReferenceScan(bytes));
+        }
+    }
 }
-#endif
+
+// The scan's offsets are its own 64-bit count: a match whose blocks lie beyond 4 GiB, as zero
+// bytes made on the fly (pkm2tac's tests read a real sparse file of that size).
+TEST(ScanBytes, ReportsOffsetsBeyondFourGibibytes) {
+    const std::uint64_t zeros = (std::uint64_t{1} << 32) + 100;
+    const Bytes tail = MakeMatch(2000, {0, 900});
+    const ScanOutcome outcome = RunScanBytes(tail, kScanBufferSize, zeros);
+    EXPECT_EQ(outcome.error, "");
+    ASSERT_EQ(outcome.captures.size(), 2U);
+    EXPECT_EQ(outcome.captures[0].offset, zeros + 1);
+    EXPECT_EQ(outcome.captures[1].offset, zeros + 901);
+}
 
 TEST(FindTactics, RefusesWhatIsNotARegularFileAtOnce) {
     TempDir dir;
