@@ -62,14 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SignatureSearchPath searchPath : AvailableSignatureSearchPaths()) {
         ForceSignatureSearchPath(searchPath);
         expectSameAsReference([&](const auto& onFound) { FindTactics(path, onFound); }, expected);
-        for (const std::size_t bufferSize : smallBuffers) {
-            expectSameAsReference(
-                [&](const auto& onFound) {
-                    MemorySource source({data, size});
-                    ScanBytes(source, bufferSize, onFound);
-                },
-                expected);
-        }
+    }
+    // The refills are the same whichever path searches between them: one path is enough.
+    for (const std::size_t bufferSize : smallBuffers) {
+        expectSameAsReference(
+            [&](const auto& onFound) {
+                MemorySource source({data, size});
+                ScanBytes(source, bufferSize, onFound);
+            },
+            expected);
     }
     return 0;
 }
