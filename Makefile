@@ -80,3 +80,8 @@ clean-windows:
 .PHONY: release
 release:
 	scripts/make-release
+
+# The house style, checked: clang-format leaves every file as it is, clang-tidy finds nothing.
+.PHONY: lint
+lint: build
+	scripts/lint $(BUILD_DIR)

@@ -14,9 +14,9 @@ namespace {
 
 std::atomic<bool> slowedOnce{false};
 
-void slowDownFirstFileSync(int descriptor) {
+void slowDownFirstFileSync(int fd) {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || slowedOnce.exchange(true)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || slowedOnce.exchange(true)) {
         return;
     }
     if (const char* marker = std::getenv("VELLOQUIN_SLOW_FSYNC_MARKER")) {
@@ -35,14 +35,14 @@ Function next(const char* name) {
 
 }  // namespace
 
-extern "C" int fsync(int descriptor) {
-    slowDownFirstFileSync(descriptor);
+extern "C" int fsync(int fd) {
+    slowDownFirstFileSync(fd);
     static const auto real = next<int (*)(int)>("fsync");
-    return real(descriptor);
+    return real(fd);
 }
 
-extern "C" int fdatasync(int descriptor) {
-    slowDownFirstFileSync(descriptor);
+extern "C" int fdatasync(int fildes) {
+    slowDownFirstFileSync(fildes);
     static const auto real = next<int (*)(int)>("fdatasync");
-    return real(descriptor);
+    return real(fildes);
 }
