@@ -84,8 +84,8 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
         SCOPED_TRACE(stem);
         WriteBytes(dir / (stem + ".pkm"), MatchWith({BlockOf(1)}));
         const ProgramResult result = RunPkm2tac({"--tactic=1", stem + ".pkm"}, dir.path());
-        EXPECT_EQ(result.out,
-                  stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" + stem + "-1\")\n");
+        EXPECT_EQ(result.out, stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" +
+                                  StoredTacticName(stem + "-1") + "\")\n");
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ReadBytes(dir / (stem + "-1.tac")),
                   TacticFileImage(EncodeTacticName(stem + "-1"), BlockOf(1)));
