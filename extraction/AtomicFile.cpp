@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -168,7 +169,9 @@ bool mayFollow(const Place& link, const struct stat& linkStatus) {
 }
 
 Place linkTarget(const Place& link, const struct stat& linkStatus) {
-    std::vector<char> target(static_cast<std::size_t>(linkStatus.st_size) + 1);
+    // Some file systems give a link's size as 0; PATH_MAX holds any target the kernel follows.
+    std::vector<char> target(
+        std::max(static_cast<std::size_t>(linkStatus.st_size), std::size_t{PATH_MAX}) + 1);
     const ssize_t length =
         ::readlinkat(link.folder.get(), link.name.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {

@@ -190,6 +190,15 @@ private:
         return std::nullopt;
     }
 
+    // The scan's messages end with the match's name ("Cannot open file NAME"), which is shown
+    // there as everywhere else on standard error.
+    std::string withMatchShown(std::string message, const std::string& match) const {
+        if (message.ends_with(match)) {
+            message.replace(message.size() - match.size(), match.size(), errName(match));
+        }
+        return message;
+    }
+
     std::string outName(std::string_view name) const {
         return m_terminals.out ? shellEscaped(name) : std::string(name);
     }
@@ -217,7 +226,7 @@ private:
             }
         }
         if (scanFailure) {
-            fail(match, *scanFailure);
+            fail(match, withMatchShown(*scanFailure, match));
         } else if (m_options.tactic && !anyWanted) {
             fail(match, "tactic " + std::to_string(*m_options.tactic) + " not found");
         } else if (found.empty() && m_options.list) {
