@@ -240,13 +240,16 @@ TEST(SaveFaults, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
 // within PATH_MAX can be written however long the names it uses on the way are.
 TEST(SaveFaults, APathJustWithinPathMaxIsSaved) {
     TempDir dir;
+    // A short name in a deep folder: a temporary name beside it would pass PATH_MAX.
+    const std::string name = "a.tac";
+    const std::size_t folderLength = PATH_MAX - 12 - 1 - name.size();
     std::string path = dir.path().string();
-    const std::string component(200, 'd');
-    while (path.size() + 1 + component.size() + 1 + 16 < PATH_MAX - 12) {
-        path += "/" + component;
+    while (folderLength - path.size() > 256) {
+        path += "/" + std::string(200, 'd');
         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     }
-    const std::string name = std::string(PATH_MAX - 12 - path.size() - 1 - 4, 'n') + ".tac";
+    path += "/" + std::string(folderLength - path.size() - 1, 'e');
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     const std::string destination = path + "/" + name;
     ASSERT_EQ(destination.size(), std::size_t{PATH_MAX} - 12);
     EXPECT_EQ(SaveError(TacticBlock{}, destination), "");
