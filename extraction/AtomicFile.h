@@ -15,9 +15,10 @@
 // folder forbids new files but the file may be written, the content is written over in place:
 // the one save that is not atomic.
 //
-// On Windows a read-only destination is refused as Windows refuses it, and a path longer than
-// MAX_PATH - 1 characters once made absolute is refused before anything is written, so that
-// every tactic file can be opened by programs that are not long-path aware.
+// On Windows an existing destination is replaced with ReplaceFileW, which keeps its attributes,
+// security and alternate streams. A read-only destination is refused as Windows refuses it, and a
+// path longer than MAX_PATH - 1 characters once made absolute is refused before anything is
+// written, so that every tactic file can be opened by programs that are not long-path aware.
 //
 // AtomicFile.cpp holds the POSIX side, AtomicFileWin.cpp the Windows side.
 
