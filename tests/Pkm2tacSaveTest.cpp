@@ -202,6 +202,26 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
     }
 }
 
+TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "replacing" : "new file");
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        fs::create_directory(dir.path() / "out");
+        std::vector<std::string> args = {"-q", "-t1", "-d", "out", "m.pkm"};
+        if (force) {
+            WriteBytes(dir / "out/m-1.tac", kOld);
+            args.insert(args.begin(), "-f");
+        }
+        const ProgramResult result =
+            RunPkm2tac(args, dir.path(), WithFaults("rename-on-fsync=out>moved"));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadBytes(dir / "moved/m-1.tac"), TacticFor("m-1", 1));
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m.pkm", "moved/m-1.tac"}));
+    }
+}
+
 // Runs pkm2tac in cwd with a terminal as its standard output and error; returns what the
 // terminal showed, with the terminal's line ends turned back into "\n".
 std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path& cwd) {

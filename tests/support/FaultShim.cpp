@@ -6,6 +6,8 @@
 //   renameat2=ERRNO  link=ERRNO  tmpfile=ERRNO  fsync=ERRNO  close=ERRNO  write=ERRNO
 //   write=short      (a regular file takes at most 7 bytes per write)
 //   new=BYTES        (operator new throws std::bad_alloc for BYTES or more)
+//   rename-on-fsync=FROM>TO  (the first fsync of a written file renames FROM to TO first, as
+//                             if another program moved a folder during the save)
 //
 // ERRNO is a name such as EIO. fsync, close and write faults touch only regular files opened
 // for writing other than standard input, output and error.
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -150,6 +153,15 @@ int openat64(int folder, const char* path, int flags, ...) {
 int fsync(int fd) {
     if (const int error = faultFor("fsync"); error > 0 && isWrittenRegularFile(fd)) {
         return failWith(error);
+    }
+    static bool renamed = false;
+    const std::string_view move = faultValue("rename-on-fsync");
+    if (!move.empty() && !renamed && isWrittenRegularFile(fd)) {
+        renamed = true;
+        const std::size_t arrow = move.find('>');
+        const std::string from(move.substr(0, arrow));
+        const std::string to(move.substr(arrow + 1));
+        ::rename(from.c_str(), to.c_str());
     }
     return next<int(int)>("fsync")(fd);
 }
