@@ -1,7 +1,6 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <optional>
 #include <random>
@@ -102,8 +102,8 @@ public:
         }
     }
 
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
 
     // Closes now, reporting what close reports: on some file systems (NFS, FUSE) that is
     // where a failed write-back shows.
@@ -358,7 +358,7 @@ public:
         }
     }
 
-    int fd() const { return m_fd.get(); }
+    [[nodiscard]] int fd() const { return m_fd.get(); }
 
     // Flushes the content to disk. A named file is closed here too, as some file systems
     // (NFS, FUSE) report a failed write-back only there; an unnamed file must stay open until

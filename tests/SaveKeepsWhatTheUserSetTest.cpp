@@ -105,7 +105,7 @@ struct OldTactic {
         GiveToUnprivileged(folder);
         GiveToUnprivileged(path);
     }
-    std::vector<std::string> left() const { return FilesUnder(folder); }
+    [[nodiscard]] std::vector<std::string> left() const { return FilesUnder(folder); }
 };
 
 TEST(SaveKeepsWhatTheUserSet, AnUnprivilegedCallerMeetsEachKindOfDestination) {

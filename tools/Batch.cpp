@@ -137,7 +137,7 @@ public:
     }
 
     // The match whose tactic was written to file earlier in this run, if any.
-    std::optional<std::string> writerOf(const std::string& file) const {
+    [[nodiscard]] std::optional<std::string> writerOf(const std::string& file) const {
         std::error_code error;
         const std::filesystem::path path = pathFromUtf8(file);
         if (!std::filesystem::exists(path, error)) {
@@ -192,18 +192,18 @@ private:
 
     // The scan's messages end with the match's name ("Cannot open file NAME"), which is shown
     // there as everywhere else on standard error.
-    std::string withMatchShown(std::string message, const std::string& match) const {
+    [[nodiscard]] std::string withMatchShown(std::string message, const std::string& match) const {
         if (message.ends_with(match)) {
             message.replace(message.size() - match.size(), match.size(), errName(match));
         }
         return message;
     }
 
-    std::string outName(std::string_view name) const {
+    [[nodiscard]] std::string outName(std::string_view name) const {
         return m_terminals.out ? shellEscaped(name) : std::string(name);
     }
 
-    std::string errName(std::string_view name) const {
+    [[nodiscard]] std::string errName(std::string_view name) const {
         return m_terminals.err ? shellEscaped(name) : std::string(name);
     }
 
