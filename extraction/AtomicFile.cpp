@@ -335,8 +335,7 @@ bool unnamedFilesUnsupported(int error) {
 // committed.
 class NewFile {
 public:
-    // Throws with errno left as the failed call's, so that the caller can tell a folder that
-    // forbids new files.
+    // O_TMPFILE needs a way to name the file later: /proc, or root's CAP_DAC_READ_SEARCH.
     explicit NewFile(const Place& destination) : m_folder(destination.folder.get()) {
         if (::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0) {
             // 0666 and the umask give a new file the mode any plain create would give it.
