@@ -26,3 +26,11 @@ std::uint8_t AnsiCode(char32_t codePoint) {
     }
     return kUnmappableCode;
 }
+
+char32_t CharacterOfAnsiCode(std::uint8_t code) {
+    if (code < 0x80 || code >= 0xA0) {
+        return code;
+    }
+    const char16_t high = kWindows1252High[code - 0x80];
+    return high != 0 ? high : static_cast<char32_t>(code);
+}

@@ -11,3 +11,7 @@ inline constexpr std::uint8_t kUnmappableCode = '?';
 // Windows, the page GetACP names on Windows. kUnmappableCode when the page has no single byte
 // for it; no best-fit substitutes (é never becomes e).
 std::uint8_t AnsiCode(char32_t codePoint);
+
+// The character a code of that page stands for: the inverse of AnsiCode for the codes it
+// gives. kUnmappableCode's character for a byte the page leaves undefined.
+char32_t CharacterOfAnsiCode(std::uint8_t code);

@@ -32,3 +32,15 @@ std::uint8_t AnsiCode(char32_t codePoint) {
     }
     return static_cast<std::uint8_t>(bytes[0]);
 }
+
+char32_t CharacterOfAnsiCode(std::uint8_t code) {
+    if (code < 0x80) {
+        return code;
+    }
+    const char byte = static_cast<char>(code);
+    std::array<wchar_t, 2> units{};
+    if (MultiByteToWideChar(GetACP(), MB_ERR_INVALID_CHARS, &byte, 1, units.data(), 2) != 1) {
+        return kUnmappableCode;
+    }
+    return units[0];
+}

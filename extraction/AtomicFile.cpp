@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdio>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +23,7 @@ constexpr int kCodeTooManyOpenFiles = 4;
 constexpr int kCodeAccessDenied = 5;
 constexpr int kCodeDiskFull = 101;
 constexpr int kMaxSymbolicLinks = 40;
+constexpr const char* kTemporaryPrefix = ".velloquin-";
 
 // The writer's message for a failed system call: the error numbers that have a counterpart
 // among the writer's codes use its wording, any other reads "I/O error <errno>".
@@ -60,8 +65,7 @@ void ignoreFileSizeSignal() {
 }
 
 // Holds back the signals that ask a program to end (Ctrl+C, kill, a closed terminal) while a
-// save runs, so that they take effect only once the temporary file is renamed or removed:
-// an interrupted program leaves the old file or the new one, never a stray temporary.
+// save runs, so that they take effect only once the save has finished or been undone.
 class TerminationSignalsDeferred {
 public:
     TerminationSignalsDeferred() {
@@ -80,48 +84,323 @@ private:
     sigset_t m_previous{};
 };
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
+// An open file descriptor, closed when it goes out of scope.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
+
+    // Closes now, reporting what close reports: on some file systems (NFS, FUSE) that is
+    // where a failed write-back shows.
+    void closeChecked() {
+        if (::close(std::exchange(m_fd, -1)) != 0) {
+            throw ExtractionError(IoErrorMessage(kCodeFailedClose));
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+Descriptor openFolder(int at, const std::string& path) {
+    const int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throwErrno(errno);
+    }
+    return Descriptor(fd);
 }
 
-// Follows symbolic links in the last component so that the rename replaces the file a link
-// points at, not the link. A path that does not exist (yet) is returned as it is.
-std::string resolveLinks(std::string path) {
-    for (int depth = 0; depth < kMaxSymbolicLinks; ++depth) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return path;
+// A name inside a folder that is held open: whatever happens to the folder's path (a rename,
+// a link swapped in above it), every step of the save works in the folder first opened.
+struct Place {
+    Descriptor folder;
+    std::string name;
+};
+
+// Splits a path into its folder, opened relative to at, and its last component.
+Place placeOf(int at, const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return {openFolder(at, "."), path};
+    }
+    Place place{openFolder(at, slash == 0 ? "/" : path.substr(0, slash)), path.substr(slash + 1)};
+    if (place.name.empty()) {
+        throwErrno(EISDIR);
+    }
+    return place;
+}
+
+std::optional<struct stat> statOf(const Place& place) {
+    struct stat status {};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return status;
+    }
+    if (errno == ENOENT) {
+        return std::nullopt;
+    }
+    throwErrno(errno);
+}
+
+// The kernel's own rule for links in sticky world-writable folders (fs.protected_symlinks),
+// applied whatever that setting says: such a link is followed only when it belongs to the
+// folder's owner or to the caller, so a link planted there by another user leads nowhere.
+bool mayFollow(const Place& link, const struct stat& linkStatus) {
+    struct stat folder {};
+    if (::fstat(link.folder.get(), &folder) != 0) {
+        throwErrno(errno);
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || linkStatus.st_uid == folder.st_uid || linkStatus.st_uid == ::geteuid();
+}
+
+Place linkTarget(const Place& link, const struct stat& linkStatus) {
+    // Some file systems give a link's size as 0; PATH_MAX holds any target the kernel follows.
+    std::vector<char> target(
+        std::max(static_cast<std::size_t>(linkStatus.st_size), std::size_t{PATH_MAX}) + 1);
+    const ssize_t length =
+        ::readlinkat(link.folder.get(), link.name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+        throwErrno(length < 0 ? errno : ENAMETOOLONG);
+    }
+    return placeOf(link.folder.get(), std::string(target.data(), static_cast<std::size_t>(length)));
+}
+
+// Where a save to path lands, and what is there now. Links in the last component are
+// followed only when replacing is allowed and only as the kernel would follow them; with
+// ExistingFile::Keep any name at all, a dangling link included, is an existing file.
+struct Destination {
+    Place place;
+    std::optional<struct stat> status;
+};
+
+Destination destinationOf(const std::string& path, ExistingFile existing) {
+    Destination destination{placeOf(AT_FDCWD, path), std::nullopt};
+    for (int depth = 0; depth <= kMaxSymbolicLinks; ++depth) {
+        destination.status = statOf(destination.place);
+        if (!destination.status || !S_ISLNK(destination.status->st_mode) ||
+            existing == ExistingFile::Keep) {
+            return destination;
         }
-        std::vector<char> target(static_cast<std::size_t>(status.st_size) + 1);
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-            throwErrno(length < 0 ? errno : ENAMETOOLONG);
+        if (!mayFollow(destination.place, *destination.status)) {
+            throwErrno(EACCES);
         }
-        std::string link(target.data(), static_cast<std::size_t>(length));
-        path = link.starts_with('/') ? link : folderOf(path) + "/" + link;
+        destination.place = linkTarget(destination.place, *destination.status);
     }
     throwErrno(ELOOP);
 }
 
-// A freshly created temporary file beside the destination, removed again unless committed.
-class TemporaryFile {
+void writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throwErrno(errno);
+        }
+        if (count == 0) {
+            throw ExtractionError(IoErrorMessage(kCodeDiskFull));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+}
+
+void syncFile(int fd) {
+    if (::fsync(fd) != 0) {
+        throwErrno(errno);
+    }
+}
+
+// The names of a file's extended attributes that a replacement takes over. Security labels
+// and file capabilities (security.*) are left to the system's policy: carried over by root
+// they would, like a setuid bit, grant more than the file had from its new owner.
+std::vector<std::string> carriedAttributeNames(int fd) {
+    std::vector<char> list(256);
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, list.data(), list.size());
+        if (size >= 0) {
+            list.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno == ENOTSUP) {
+            return {};
+        }
+        if (errno != ERANGE) {
+            throwErrno(errno);
+        }
+        list.resize(list.size() * 4);
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.starts_with("security.")) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+std::vector<char> attributeValue(int fd, const std::string& name) {
+    std::vector<char> value(256);
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            return value;
+        }
+        if (errno != ERANGE) {
+            throwErrno(errno);
+        }
+        value.resize(value.size() * 4);
+    }
+}
+
+// Gives the new file the extended attributes (the ACL among them) of the old one, and drops
+// those it was born with that the old one lacks, such as an ACL inherited from the folder.
+void copyAttributes(int from, int to) {
+    const std::vector<std::string> kept = carriedAttributeNames(from);
+    for (const std::string& name : carriedAttributeNames(to)) {
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
+            ::fremovexattr(to, name.c_str()) != 0) {
+            throwErrno(errno);
+        }
+    }
+    for (const std::string& name : kept) {
+        const std::vector<char> value = attributeValue(from, name);
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            throwErrno(errno);
+        }
+    }
+}
+
+// The old file's owner and group where the caller may set them (root may; a user may set a
+// group of its own), then its permission bits without setuid and setgid, which would
+// otherwise be handed to whoever now owns the file.
+void copyOwnerAndMode(int to, const struct stat& old) {
+    if (::fchown(to, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(to, static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (::fchmod(to, old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) {
+        throwErrno(errno);
+    }
+}
+
+std::string randomTemporaryName() {
+    std::random_device random;
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    std::string name = kTemporaryPrefix;
+    for (int i = 0; i < 12; ++i) {
+        name += "0123456789abcdef"[digit(random)];
+    }
+    return name;
+}
+
+// Gives a name to a file opened with O_TMPFILE. Linking through the descriptor itself needs
+// CAP_DAC_READ_SEARCH; everyone else goes through its /proc entry.
+int linkUnnamed(int fd, int folder, const std::string& name) {
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT && errno != EPERM) {
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// Errors of O_TMPFILE that mean the file system (or the kernel) does not offer it.
+bool unnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+// The new content on its way to the destination's folder. Where the system offers O_TMPFILE
+// the file has no name until the very end, so a process that dies at any instant leaves
+// nothing behind; elsewhere it is a hidden file beside the destination, removed again unless
+// committed.
+class NewFile {
 public:
-    explicit TemporaryFile(const std::string& folder) {
-        std::random_device random;
-        std::uniform_int_distribution<unsigned> digit(0, 15);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = folder + "/.velloquin-";
-            for (int i = 0; i < 12; ++i) {
-                name += "0123456789abcdef"[digit(random)];
-            }
+    // O_TMPFILE needs a way to name the file later: /proc, or root's CAP_DAC_READ_SEARCH.
+    explicit NewFile(const Place& destination) : m_folder(destination.folder.get()) {
+        if (::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0) {
             // 0666 and the umask give a new file the mode any plain create would give it.
-            m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0) {
-                m_path = std::move(name);
+            m_fd = Descriptor(::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (m_fd.valid()) {
+                return;
+            }
+            if (!unnamedFilesUnsupported(errno)) {
+                throwErrno(errno);
+            }
+        }
+        createNamed();
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (!m_name.empty()) {
+            ::unlinkat(m_folder, m_name.c_str(), 0);
+        }
+    }
+
+    [[nodiscard]] int fd() const { return m_fd.get(); }
+
+    // Flushes the content to disk. A named file is closed here too, as some file systems
+    // (NFS, FUSE) report a failed write-back only there; an unnamed file must stay open until
+    // it has a name, and exists only on file systems whose close reports nothing new.
+    void sync() {
+        syncFile(m_fd.get());
+        if (!m_name.empty()) {
+            m_fd.closeChecked();
+        }
+    }
+
+    void replace(const std::string& destination) {
+        if (m_name.empty()) {
+            nameUnnamed();
+        }
+        if (::renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
+            throwErrno(errno);
+        }
+        m_name.clear();
+    }
+
+    // Returns false when destination exists, checked at the moment the file takes its name.
+    bool createWithoutReplacing(const std::string& destination) {
+        if (m_name.empty()) {
+            if (linkUnnamed(m_fd.get(), m_folder, destination) == 0) {
+                return true;
+            }
+            if (errno == EEXIST) {
+                return false;
+            }
+            throwErrno(errno);
+        }
+        return moveWithoutReplacing(destination);
+    }
+
+private:
+    void createNamed() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = randomTemporaryName();
+            m_fd = Descriptor(
+                ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (m_fd.valid()) {
+                m_name = std::move(name);
                 return;
             }
             if (errno != EEXIST) {
@@ -130,92 +409,161 @@ public:
         }
         throwErrno(EEXIST);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        if (!m_committed) {
-            ::unlink(m_path.c_str());
-        }
-    }
 
-    void write(std::span<const std::uint8_t> bytes) {
-        while (!bytes.empty()) {
-            const ssize_t count = ::write(m_fd, bytes.data(), bytes.size());
-            if (count < 0 && errno == EINTR) {
-                continue;
+    void nameUnnamed() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = randomTemporaryName();
+            if (linkUnnamed(m_fd.get(), m_folder, name) == 0) {
+                m_name = std::move(name);
+                return;
             }
-            if (count < 0) {
+            if (errno != EEXIST) {
                 throwErrno(errno);
             }
-            if (count == 0) {
-                throw ExtractionError(IoErrorMessage(kCodeDiskFull));
-            }
-            bytes = bytes.subspan(static_cast<std::size_t>(count));
         }
+        throwErrno(EEXIST);
     }
 
-    void adoptMode(mode_t mode) { (void)::fchmod(m_fd, mode); }
-
-    void syncAndClose() {
-        if (::fsync(m_fd) != 0) {
-            throwErrno(errno);
-        }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            throw ExtractionError(IoErrorMessage(kCodeFailedClose));
-        }
-    }
-
-    // Moves the file to destination. With ExistingFile::Keep the move fails when the
-    // destination exists, checked by the kernel at the moment of the move; the error then
-    // names the file as the caller asked for it (shownName).
-    void commit(const std::string& destination, const std::string& shownName,
-                ExistingFile existing) {
-        if (existing == ExistingFile::Replace) {
-            if (::rename(m_path.c_str(), destination.c_str()) != 0) {
-                throwErrno(errno);
-            }
-        } else if (!moveWithoutReplacing(destination)) {
-            if (errno == EEXIST) {
-                throw DestinationExistsError(shownName + " already exists");
-            }
-            throwErrno(errno);
-        }
-        m_committed = true;
-    }
-
-private:
     bool moveWithoutReplacing(const std::string& destination) {
-        if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, destination.c_str(),
+        if (::renameat2(m_folder, m_name.c_str(), m_folder, destination.c_str(),
                         RENAME_NOREPLACE) == 0) {
+            m_name.clear();
             return true;
         }
-        if (errno != EINVAL && errno != ENOSYS) {
+        if (errno == EEXIST) {
             return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            throwErrno(errno);
         }
         // File systems without RENAME_NOREPLACE: a hard link fails just as atomically.
-        if (::link(m_path.c_str(), destination.c_str()) != 0) {
+        if (::linkat(m_folder, m_name.c_str(), m_folder, destination.c_str(), 0) == 0) {
+            ::unlinkat(m_folder, std::exchange(m_name, {}).c_str(), 0);
+            return true;
+        }
+        if (errno == EEXIST) {
             return false;
         }
-        ::unlink(m_path.c_str());
+        return claimThenReplace(destination);
+    }
+
+    // Without hard links either (exFAT, many FUSE and network file systems): the destination
+    // is claimed by an exclusive create, then replaced by the finished file; the claim is
+    // removed again if that fails.
+    bool claimThenReplace(const std::string& destination) {
+        Descriptor claim(
+            ::openat(m_folder, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!claim.valid()) {
+            if (errno == EEXIST) {
+                return false;
+            }
+            throwErrno(errno);
+        }
+        struct stat claimed {};
+        ::fstat(claim.get(), &claimed);
+        if (::renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
+            const int error = errno;
+            struct stat now {};
+            if (::fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino) {
+                ::unlinkat(m_folder, destination.c_str(), 0);
+            }
+            throwErrno(error);
+        }
+        m_name.clear();
         return true;
     }
 
-    std::string m_path;
-    int m_fd = -1;
-    bool m_committed = false;
+    int m_folder;
+    Descriptor m_fd;
+    std::string m_name;  // empty while the file is unnamed or once it is committed
 };
 
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
+}  // namespace
+
+namespace {
+
+// Destinations a save never replaces, whatever the caller asked for.
+void refuseUnreplaceable(const struct stat& status, const std::string& path,
+                         ExistingFile existing) {
+    if (S_ISDIR(status.st_mode)) {
+        throwErrno(EISDIR);
     }
+    if (existing == ExistingFile::Keep) {
+        throw DestinationExistsError(path + " already exists");
+    }
+    // A rename would put a plain file in the place of a device or a FIFO: run as root, a
+    // save to /dev/null would otherwise replace the device node.
+    if (!S_ISREG(status.st_mode)) {
+        throwErrno(EACCES);
+    }
+    // A new file under this name would part it from its other names, which would keep the
+    // old content; writing over the file itself would not be atomic.
+    if (status.st_nlink > 1) {
+        throw ExtractionError("File has other hard links, not replaced");
+    }
+}
+
+// The old file, opened for writing: a caller who could not write it (a file the user made
+// read-only, or someone else's) must not replace it either, as a plain create over it would
+// fail. O_NOFOLLOW and the identity check keep a name swapped meanwhile from being used.
+Descriptor openForReplacing(const Place& place, const struct stat& status) {
+    Descriptor old(::openat(place.folder.get(), place.name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!old.valid()) {
+        throwErrno(errno == ELOOP ? EACCES : errno);
+    }
+    struct stat now {};
+    if (::fstat(old.get(), &now) != 0) {
+        throwErrno(errno);
+    }
+    if (now.st_dev != status.st_dev || now.st_ino != status.st_ino) {
+        throwErrno(EACCES);
+    }
+    return old;
+}
+
+bool folderForbidsNewFiles(const Place& place) {
+    return ::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// The one save that is not atomic: where the folder forbids new files but the file itself may
+// be written, its content is written over in place. Reserving the space first turns a full
+// disk into a failure before the old content is touched.
+void writeInPlace(int fd, std::span<const std::uint8_t> bytes) {
+    const auto size = static_cast<off_t>(bytes.size());
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        throwErrno(errno);
+    }
+    writeAll(fd, bytes);
+    if (::ftruncate(fd, size) != 0) {
+        throwErrno(errno);
+    }
+    syncFile(fd);
+}
+
+void writeNewFile(const Place& place, std::span<const std::uint8_t> bytes, const Descriptor& old,
+                  const std::optional<struct stat>& oldStatus, const std::string& path,
+                  ExistingFile existing) {
+    NewFile file(place);
+    writeAll(file.fd(), bytes);
+    if (old.valid()) {
+        copyAttributes(old.get(), file.fd());
+        copyOwnerAndMode(file.fd(), *oldStatus);
+    }
+    file.sync();
+    if (old.valid()) {
+        file.replace(place.name);
+    } else if (!file.createWithoutReplacing(place.name)) {
+        if (existing == ExistingFile::Keep) {
+            throw DestinationExistsError(path + " already exists");
+        }
+        file.replace(place.name);
+    }
+    // The rename is on disk only once the folder is; the save has happened by now, so a
+    // folder that cannot be flushed (some file systems refuse) is no failure of it.
+    (void)::fsync(place.folder.get());
 }
 
 }  // namespace
@@ -223,25 +571,19 @@ void syncFolder(const std::string& folder) {
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing) {
     ignoreFileSizeSignal();
-    if (path.find('\0') != std::string::npos) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
         throwErrno(ENOENT);
     }
-    const std::string destination = resolveLinks(path);
-    struct stat status {};
-    const bool exists = ::stat(destination.c_str(), &status) == 0;
-    // A rename would put a plain file in the place of a device or a FIFO: run as root, a
-    // save to /dev/null would otherwise replace the device node.
-    if (exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        throwErrno(EACCES);
+    const Destination destination = destinationOf(path, existing);
+    Descriptor old;
+    if (destination.status) {
+        refuseUnreplaceable(*destination.status, path, existing);
+        old = openForReplacing(destination.place, *destination.status);
     }
-    const std::string folder = folderOf(destination);
     const TerminationSignalsDeferred signalsDeferred;
-    TemporaryFile temporary(folder);
-    if (exists && S_ISREG(status.st_mode)) {
-        temporary.adoptMode(status.st_mode & 07777);
+    if (old.valid() && folderForbidsNewFiles(destination.place)) {
+        writeInPlace(old.get(), bytes);
+        return;
     }
-    temporary.write(bytes);
-    temporary.syncAndClose();
-    temporary.commit(destination, path, existing);
-    syncFolder(folder);
+    writeNewFile(destination.place, bytes, old, destination.status, path, existing);
 }

@@ -1,12 +1,24 @@
 #pragma once
 
 // Whole-file writes that either complete or leave the destination untouched: the bytes go to
-// a temporary file in the destination's folder, which is flushed to disk and then renamed
-// over the destination. On POSIX systems a destination that is a symbolic link is written
-// through to the file it points at, and the link stays. On Windows a read-only destination is
-// refused as Windows refuses it, and a path longer than MAX_PATH - 1 characters once made
-// absolute is refused before anything is written, so that every tactic file can be opened by
-// programs that are not long-path aware.
+// a new file in the destination's folder (unnamed where the system offers O_TMPFILE), which is
+// flushed to disk and then given the destination's name.
+//
+// On POSIX systems every step works in the destination's folder as first opened. Replacing
+// needs what a plain create over the file would need: write permission on the file itself.
+// The replacement keeps the old file's owner and group (where the caller may set them), its
+// permission bits without setuid and setgid, its ACL and its extended attributes other than
+// security.*. A file with other hard links is not replaced. A destination that is a symbolic
+// link is written through to its target, and the link stays, but only where the kernel would
+// follow it (in a sticky world-writable folder, only a link of the folder's owner or of the
+// caller); with ExistingFile::Keep a link, dangling or not, is an existing file. Where the
+// folder forbids new files but the file may be written, the content is written over in place:
+// the one save that is not atomic.
+//
+// On Windows an existing destination is replaced with ReplaceFileW, which keeps its attributes,
+// security and alternate streams. A read-only destination is refused as Windows refuses it, and a
+// path longer than MAX_PATH - 1 characters once made absolute is refused before anything is
+// written, so that every tactic file can be opened by programs that are not long-path aware.
 //
 // AtomicFile.cpp holds the POSIX side, AtomicFileWin.cpp the Windows side.
 
@@ -17,7 +29,7 @@
 #include "ErrorText.h"
 
 enum class ExistingFile {
-    Replace,  // an existing destination is replaced, keeping its permission bits (POSIX)
+    Replace,  // an existing destination is replaced, keeping what the user set on it
     Keep,     // an existing destination is an error, even one that appears during the write
 };
 
@@ -28,7 +40,8 @@ public:
 
 // Throws ExtractionError with the writer's message for the failure (see IoErrorMessage), or
 // DestinationExistsError when existing is Keep and the destination exists. No temporary file
-// outlives a failure. On POSIX systems a file-size limit fails the write instead of ending the
+// outlives a failure; on POSIX systems none outlives a killed process either, where the file
+// system offers O_TMPFILE. On POSIX systems a file-size limit fails the write instead of ending the
 // process, and SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to the calling thread take effect only
 // after the save has finished; on Windows Ctrl+C is not held back, so a program ended during a
 // save may leave its temporary file behind (the destination is still either old or new).

@@ -62,17 +62,33 @@ bool isReadOnlyFile(const std::wstring& path) {
            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+std::wstring folderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// A name in folder (which ends in a backslash) for a file of our own: ".velloquin-" and twelve
+// random hexadecimal digits.
+std::wstring uniqueNameIn(const std::wstring& folder) {
+    std::random_device random;
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    std::wstring name = folder + L".velloquin-";
+    for (int i = 0; i < 12; ++i) {
+        name += L"0123456789abcdef"[digit(random)];
+    }
+    return name;
+}
+
+bool isFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // A freshly created temporary file beside the destination, removed again unless committed.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& folder) {
-        std::random_device random;
-        std::uniform_int_distribution<unsigned> digit(0, 15);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring name = folder + L".velloquin-";
-            for (int i = 0; i < 12; ++i) {
-                name += L"0123456789abcdef"[digit(random)];
-            }
+            std::wstring name = uniqueNameIn(folder);
             // Read and write sharing, as a plain save of the file grants while it is written.
             m_handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
@@ -126,27 +142,59 @@ public:
         }
     }
 
-    // Renames the file to destination. Without MOVEFILE_REPLACE_EXISTING the rename fails when
-    // the destination exists, checked by the file system at the moment of the move; the error
-    // then names the file as the caller asked for it (shownName).
+    // Gives the file the destination's name. A new file is moved there with MoveFileExW, which
+    // fails when the destination exists, checked by the file system at the moment of the move;
+    // the error then names the file as the caller asked for it (shownName).
     void commit(const std::wstring& destination, const std::string& shownName,
                 ExistingFile existing) {
-        DWORD flags = MOVEFILE_WRITE_THROUGH;
-        if (existing == ExistingFile::Replace) {
-            flags |= MOVEFILE_REPLACE_EXISTING;
+        if (MoveFileExW(m_path.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE) {
+            m_committed = true;
+            return;
         }
-        if (MoveFileExW(m_path.c_str(), destination.c_str(), flags) == FALSE) {
-            const DWORD error = GetLastError();
-            if (existing == ExistingFile::Keep &&
-                (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-                throw DestinationExistsError(shownName + " already exists");
-            }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
             throwCode(error);
         }
-        m_committed = true;
+        if (existing == ExistingFile::Keep) {
+            throw DestinationExistsError(shownName + " already exists");
+        }
+        replace(destination);
     }
 
 private:
+    // ReplaceFileW, unlike MoveFileExW, gives the new file the old one's attributes, security
+    // and alternate streams. The old file goes to a backup name first, from which it is put
+    // back when the new file cannot take its place, and which is removed once it has.
+    void replace(const std::wstring& destination) {
+        carryAttributesOf(destination);
+        const std::wstring backup = uniqueNameIn(folderOf(destination));
+        if (ReplaceFileW(destination.c_str(), m_path.c_str(), backup.c_str(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE) {
+            m_committed = true;
+            DeleteFileW(backup.c_str());
+            return;
+        }
+        const DWORD error = GetLastError();
+        // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file is under the backup name and the new
+        // one is still the temporary file. Any other failure (ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+        // ERROR_UNABLE_TO_REMOVE_REPLACED...) left the old file under its own name.
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            MoveFileExW(backup.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+        throwCode(error);
+    }
+
+    // ReplaceFileW merges these itself on Windows; set beforehand as well, they are kept where
+    // it does not (Wine).
+    void carryAttributesOf(const std::wstring& destination) {
+        constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD attributes = GetFileAttributesW(destination.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kCarried) != 0) {
+            SetFileAttributesW(m_path.c_str(), attributes & kCarried);
+        }
+    }
+
     std::wstring m_path;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     bool m_committed = false;
@@ -165,10 +213,12 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throwCode(kCodeInvalidFilename);
     }
     const std::wstring destination = withoutLengthLimit(fullPath);
-    if (existing == ExistingFile::Replace && isReadOnlyFile(destination)) {
+    // A folder is never replaced, with ExistingFile::Keep or without: one message for both.
+    if (isFolder(destination) ||
+        (existing == ExistingFile::Replace && isReadOnlyFile(destination))) {
         throwCode(kCodeAccessDenied);
     }
-    TemporaryFile temporary(destination.substr(0, destination.find_last_of(L'\\') + 1));
+    TemporaryFile temporary(folderOf(destination));
     temporary.write(bytes);
     temporary.flushAndClose();
     temporary.commit(destination, path, existing);

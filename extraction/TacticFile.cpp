@@ -88,6 +88,20 @@ void appendWide(std::vector<std::uint8_t>& out, const Codes& codes) {
     }
 }
 
+// Code points of a single-byte page are all below U+10000.
+void appendUtf8(std::string& out, char32_t character) {
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+    } else if (character < 0x800) {
+        out += static_cast<char>(0xC0 | (character >> 6));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (character >> 12));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    }
+}
+
 }  // namespace
 
 TacticDestination DestinationFromChosenName(std::string_view chosen) {
@@ -112,6 +126,14 @@ std::vector<std::uint8_t> EncodeTacticName(std::string_view name) {
         at += character.size;
     }
     return codes;
+}
+
+std::string StoredTacticName(std::string_view name) {
+    std::string stored;
+    for (const std::uint8_t code : EncodeTacticName(name)) {
+        appendUtf8(stored, CharacterOfAnsiCode(code));
+    }
+    return stored;
 }
 
 std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCodes,

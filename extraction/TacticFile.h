@@ -38,6 +38,10 @@ TacticDestination DestinationFromChosenName(std::string_view chosen);
 // for and for each byte that is not valid UTF-8.
 std::vector<std::uint8_t> EncodeTacticName(std::string_view name);
 
+// The name as the file stores it, back in UTF-8: what the game will show ("Ataque-??" for
+// "Ataque-日本").
+std::string StoredTacticName(std::string_view name);
+
 // The complete bytes of a tactic file. Throws when the name has more than 127 characters.
 std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCodes,
                                           const TacticBlock& block);

@@ -3,7 +3,9 @@
 // message, with nothing lost and no temporary file left behind.
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +200,62 @@ TEST(SaveFaults, ATerminationSignalDuringASaveLeavesTheOldFileOrTheNewOne) {
         EXPECT_TRUE(left == old || left == fresh) << "after " << delayMicroseconds << " us";
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.bin"});
     }
+}
+
+// SIGKILL, a crash or a power cut cannot be held back: whatever instant the process dies at,
+// the folder must hold the old file or the new one and nothing else.
+TEST(SaveFaults, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
+    TempDir dir;
+    const std::string path = dir / "big.bin";
+    const Bytes old(1000, 0x7E);
+    const Bytes fresh(std::size_t{16} << 20, 0x11);
+    for (const bool keep : {false, true}) {
+        for (const int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
+            SCOPED_TRACE((keep ? "new file, after " : "replacing, after ") +
+                         std::to_string(delayMicroseconds) + " us");
+            std::filesystem::remove(path);
+            if (!keep) {
+                WriteBytes(path, old);
+            }
+            const pid_t child = ::fork();
+            if (child == 0) {
+                WriteFileAtomically(path, fresh, keep ? ExistingFile::Keep : ExistingFile::Replace);
+                std::_Exit(0);
+            }
+            ::usleep(static_cast<useconds_t>(delayMicroseconds));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            const std::vector<std::string> left = dir.entries();
+            if (keep && left.empty()) {
+                continue;
+            }
+            EXPECT_EQ(left, std::vector<std::string>{"big.bin"});
+            const Bytes now = ReadBytes(path);
+            EXPECT_TRUE(now == (keep ? fresh : old) || now == fresh);
+        }
+    }
+}
+
+// The save works inside the destination's folder, so a destination whose own path is just
+// within PATH_MAX can be written however long the names it uses on the way are.
+TEST(SaveFaults, APathJustWithinPathMaxIsSaved) {
+    TempDir dir;
+    // A short name in a deep folder: a temporary name beside it would pass PATH_MAX.
+    const std::string name = "a.tac";
+    const std::size_t folderLength = PATH_MAX - 12 - 1 - name.size();
+    std::string path = dir.path().string();
+    while (folderLength - path.size() > 256) {
+        path += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    }
+    path += "/" + std::string(folderLength - path.size() - 1, 'e');
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    const std::string destination = path + "/" + name;
+    ASSERT_EQ(destination.size(), std::size_t{PATH_MAX} - 12);
+    EXPECT_EQ(SaveError(TacticBlock{}, destination), "");
+    struct stat status {};
+    EXPECT_EQ(::stat(destination.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, static_cast<off_t>(932 + 2 * (name.size() - 4)));
 }
 
 }  // namespace

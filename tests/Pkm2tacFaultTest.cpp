@@ -31,18 +31,6 @@ ProgramResult RunPkm2tac(const std::vector<std::string>& args, const fs::path& c
     return RunProgram(PKM2TAC_PATH, args, cwd, {}, launcher);
 }
 
-// Filler, then a signature whose block starts at offset 101, then more filler.
-Bytes MatchWith(const std::vector<TacticBlock>& blocks) {
-    Bytes match;
-    for (const TacticBlock& block : blocks) {
-        match.insert(match.end(), 100, 0xEE);
-        match.push_back(0x00);
-        match.insert(match.end(), block.begin(), block.end());
-    }
-    match.insert(match.end(), 100, 0xEE);
-    return match;
-}
-
 TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
     const TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.pkm").c_str(), 0644), 0);
@@ -84,8 +72,8 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
         SCOPED_TRACE(stem);
         WriteBytes(dir / (stem + ".pkm"), MatchWith({BlockOf(1)}));
         const ProgramResult result = RunPkm2tac({"--tactic=1", stem + ".pkm"}, dir.path());
-        EXPECT_EQ(result.out,
-                  stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" + stem + "-1\")\n");
+        EXPECT_EQ(result.out, stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" +
+                                  StoredTacticName(stem + "-1") + "\")\n");
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ReadBytes(dir / (stem + "-1.tac")),
                   TacticFileImage(EncodeTacticName(stem + "-1"), BlockOf(1)));
@@ -163,9 +151,13 @@ TEST(Pkm2tacFaults, DestinationsThatAreFoldersOrLinks) {
     WriteBytes(dir / "real/target.tac", Bytes(10, 0));
     fs::create_symlink("real/target.tac", dir.path() / "link.tac");
 
-    const ProgramResult folder = RunPkm2tac({"-f", "-t1", "-o", "folder.tac", "m.pkm"}, dir.path());
-    EXPECT_EQ(folder.err, "pkm2tac: m.pkm: folder.tac: File access denied.\n");
-    EXPECT_EQ(folder.status, 1);
+    // One true message, with --force or without: a folder is never replaced.
+    for (const char* force : {"-f", "-q"}) {
+        const ProgramResult folder =
+            RunPkm2tac({force, "-t1", "-o", "folder.tac", "m.pkm"}, dir.path());
+        EXPECT_EQ(folder.err, "pkm2tac: m.pkm: folder.tac: File access denied.\n") << force;
+        EXPECT_EQ(folder.status, 1) << force;
+    }
 
     const ProgramResult link = RunPkm2tac({"-fq", "-t1", "-o", "link.tac", "m.pkm"}, dir.path());
     EXPECT_EQ(link.status, 0) << link.err;

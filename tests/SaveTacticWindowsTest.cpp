@@ -150,6 +150,19 @@ TEST(SaveTactic, RefusesAReadOnlyFileAndLeavesItAlone) {
     SetFileAttributesW(PathFromUtf8(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// ReplaceFileW's promise: the new file takes over what the user set on the old one.
+TEST(SaveTactic, ReplacingKeepsTheOldFilesAttributesAndLeavesNothingElse) {
+    TempDir dir;
+    const std::string path = dir / "Press.tac";
+    WriteBytes(path, Bytes(700, 0x7E));
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(SetFileAttributesW(PathFromUtf8(path).c_str(), kept));
+    EXPECT_EQ(SaveError(BlockOf(1), path), "");
+    EXPECT_EQ(ReadBytes(path), ImageFor("Press", BlockOf(1)));
+    EXPECT_EQ(GetFileAttributesW(PathFromUtf8(path).c_str()) & kept, kept);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+}
+
 TEST(SaveTactic, LeavesAFileAnotherProgramHoldsWithoutSharingAsItWas) {
     TempDir dir;
     const std::string path = dir / "Press.tac";

@@ -1,7 +1,9 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -48,33 +50,152 @@ std::string defaultName(const Options& options, const std::string& match, int sl
     return name + matchStem(match) + "-" + std::to_string(slot) + ".tac";
 }
 
-// The one place where the core's failures are caught; returns the message to show, naming file
-// when the failure is about writing it.
-std::optional<std::string> failureOf(const std::function<void()>& step,
-                                     const std::string& file = {}) {
-    try {
-        step();
-    } catch (const DestinationExistsError& error) {
-        return std::string(error.what()) + " (use --force to replace it)";
-    } catch (const ExtractionError& error) {
-        return file.empty() ? error.what() : file + ": " + error.what();
+// The escape of a control character inside $'...': C's letter where it has one, else octal.
+std::string controlEscape(unsigned char c) {
+    constexpr std::string_view kLetters = "abtnvfr";
+    if (c >= '\a' && c <= '\r') {
+        return std::string{'\\', kLetters[c - '\a']};
     }
-    return std::nullopt;
+    return std::string{'\\', static_cast<char>('0' + (c >> 6)),
+                       static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
 }
+
+// Bytes that would act on a terminal: C0 controls, DEL, and the C1 controls as UTF-8 codes
+// them (C2 80 to C2 9F). Returns how many bytes the control at `at` takes, 0 for none.
+std::size_t controlLength(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+        return 1;
+    }
+    const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+    return c1 ? 2 : 0;
+}
+
+// A name as ls shows it on a terminal when it holds control characters: quoted for the shell,
+// each run of controls written as $'\n'. Any other name is shown as it is.
+std::string shellEscaped(std::string_view name) {
+    bool hasControl = false;
+    for (std::size_t at = 0; at < name.size() && !hasControl; ++at) {
+        hasControl = controlLength(name, at) != 0;
+    }
+    if (!hasControl) {
+        return std::string(name);
+    }
+    std::string shown = "'";
+    bool inEscape = false;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = controlLength(name, at);
+        if (length != 0 && !inEscape) {
+            shown += "'$'";
+        } else if (length == 0 && inEscape) {
+            shown += "''";
+        }
+        inEscape = length != 0;
+        if (inEscape) {
+            for (std::size_t i = 0; i < length; ++i) {
+                shown += controlEscape(static_cast<unsigned char>(name[at + i]));
+            }
+            at += length;
+        } else {
+            shown += name[at] == '\'' ? std::string("'\\''") : std::string(1, name[at]);
+            ++at;
+        }
+    }
+    shown += "'";
+    if (shown.starts_with("''")) {
+        shown.erase(0, 2);
+    }
+    if (shown.ends_with("''") && !shown.ends_with("\\''")) {
+        shown.erase(shown.size() - 2);
+    }
+    return shown;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+// The files this run has written, by identity, so that another spelling of a path or a link
+// to one is the same file.
+class WrittenFiles {
+public:
+    void add(const std::string& file, const std::string& match) {
+        m_files.emplace_back(pathFromUtf8(file), match);
+    }
+
+    // The match whose tactic was written to file earlier in this run, if any.
+    [[nodiscard]] std::optional<std::string> writerOf(const std::string& file) const {
+        std::error_code error;
+        const std::filesystem::path path = pathFromUtf8(file);
+        if (!std::filesystem::exists(path, error)) {
+            return std::nullopt;
+        }
+        for (const auto& [written, match] : m_files) {
+            if (std::filesystem::equivalent(path, written, error)) {
+                return match;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::pair<std::filesystem::path, std::string>> m_files;
+};
 
 class Batch {
 public:
-    Batch(const Options& options, std::ostream& out, std::ostream& err)
-        : m_options(options), m_out(out), m_err(err) {}
+    Batch(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals)
+        : m_options(options), m_out(out), m_err(err), m_terminals(terminals) {}
 
     int run() {
         for (const std::string& match : m_options.matches) {
-            runMatch(match);
+            if (const std::optional<std::string> failure = failureOf([&] { runMatch(match); })) {
+                fail(match, *failure);
+            }
         }
         return m_failed ? 1 : 0;
     }
 
 private:
+    // The one place where failures are caught; returns the message to show, naming file when
+    // the failure is about writing it. Whatever the failure, even one the core does not
+    // foresee such as memory running out, it ends as one message and the batch goes on.
+    std::optional<std::string> failureOf(const std::function<void()>& step,
+                                         const std::string& file = {}) {
+        const std::string prefix = file.empty() ? std::string() : errName(file) + ": ";
+        try {
+            step();
+        } catch (const DestinationExistsError&) {
+            return errName(file) + " already exists (use --force to replace it)";
+        } catch (const ExtractionError& error) {
+            return prefix + error.what();
+        } catch (const std::bad_alloc&) {
+            return prefix + "Out of memory";
+        } catch (const std::exception& error) {
+            return prefix + error.what();
+        }
+        return std::nullopt;
+    }
+
+    // The scan's messages end with the match's name ("Cannot open file NAME"), which is shown
+    // there as everywhere else on standard error.
+    [[nodiscard]] std::string withMatchShown(std::string message, const std::string& match) const {
+        if (message.ends_with(match)) {
+            message.replace(message.size() - match.size(), match.size(), errName(match));
+        }
+        return message;
+    }
+
+    [[nodiscard]] std::string outName(std::string_view name) const {
+        return m_terminals.out ? shellEscaped(name) : std::string(name);
+    }
+
+    [[nodiscard]] std::string errName(std::string_view name) const {
+        return m_terminals.err ? shellEscaped(name) : std::string(name);
+    }
+
     // Tactics captured before a failing scan are still listed or written, as the desktop
     // program lets them be saved; the scan's error follows them.
     void runMatch(const std::string& match) {
@@ -94,23 +215,31 @@ private:
             }
         }
         if (scanFailure) {
-            fail(match, *scanFailure);
+            fail(match, withMatchShown(*scanFailure, match));
         } else if (m_options.tactic && !anyWanted) {
             fail(match, "tactic " + std::to_string(*m_options.tactic) + " not found");
         } else if (found.empty() && m_options.list) {
-            m_out << match << ": no tactic found\n";
+            m_out << outName(match) << ": no tactic found\n";
         } else if (found.empty()) {
             fail(match, "no tactic found");
         }
     }
 
     void list(const std::string& match, const FoundTactic& tactic) {
-        m_out << match << ": tactic " << tactic.slot << " at offset " << tactic.offset << '\n';
+        m_out << outName(match) << ": tactic " << tactic.slot << " at offset " << tactic.offset
+              << '\n';
     }
 
     void write(const std::string& match, const FoundTactic& tactic) {
         const std::string chosen = WithNativeSeparators(
             m_options.output ? *m_options.output : defaultName(m_options, match, tactic.slot));
+        const std::string file = DestinationFromChosenName(chosen).path;
+        // --force replaces what was there before the run, never what the run itself wrote.
+        if (const std::optional<std::string> writer = m_written.writerOf(file)) {
+            fail(match, errName(file) + ": already written from " + errName(*writer) +
+                            " in this run, not replaced");
+            return;
+        }
         const ExistingFile existing = m_options.force ? ExistingFile::Replace : ExistingFile::Keep;
         std::optional<TacticDestination> saved;
         const std::optional<std::string> failure = failureOf(
@@ -118,28 +247,34 @@ private:
                 saved = SaveTactic(
                     tactic.block, [&] { return chosen; }, existing);
             },
-            DestinationFromChosenName(chosen).path);
+            file);
         if (failure) {
             fail(match, *failure);
-        } else if (!m_options.quiet) {
-            m_out << match << ": tactic " << tactic.slot << " -> " << saved->path
-                  << " (tactic name \"" << saved->tacticName << "\")\n";
+            return;
+        }
+        m_written.add(saved->path, match);
+        if (!m_options.quiet) {
+            m_out << outName(match) << ": tactic " << tactic.slot << " -> " << outName(saved->path)
+                  << " (tactic name \"" << outName(StoredTacticName(saved->tacticName)) << "\")\n";
         }
     }
 
+    // message names files already in the form standard error shows them.
     void fail(const std::string& match, const std::string& message) {
-        m_err << "pkm2tac: " << match << ": " << WithFullStop(message) << '\n';
+        m_err << "pkm2tac: " << errName(match) << ": " << WithFullStop(message) << '\n';
         m_failed = true;
     }
 
     const Options& m_options;
     std::ostream& m_out;
     std::ostream& m_err;
+    Terminals m_terminals;
+    WrittenFiles m_written;
     bool m_failed = false;
 };
 
 }  // namespace
 
-int RunBatch(const Options& options, std::ostream& out, std::ostream& err) {
-    return Batch(options, out, err).run();
+int RunBatch(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals) {
+    return Batch(options, out, err, terminals).run();
 }

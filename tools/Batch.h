@@ -11,6 +11,14 @@
 
 #include "Options.h"
 
+// Which of the two streams is a terminal: names shown there have their control characters
+// escaped, as ls shows them, so that a file name cannot drive the terminal.
+struct Terminals {
+    bool out = false;
+    bool err = false;
+};
+
 // Returns the exit status: 0 when every requested tactic of every match was written or listed,
 // 1 when anything failed.
-int RunBatch(const Options& options, std::ostream& out, std::ostream& err);
+int RunBatch(const Options& options, std::ostream& out, std::ostream& err,
+             Terminals terminals = {});

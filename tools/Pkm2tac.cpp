@@ -1,5 +1,6 @@
 #include "Pkm2tac.h"
 
+#include <new>
 #include <ostream>
 #include <variant>
 
@@ -39,7 +40,8 @@ void printUsageError(const UsageError& error, std::ostream& err) {
         << "Try 'pkm2tac --help' for more information.\n";
 }
 
-int run(const ParsedCommandLine& commandLine, std::ostream& out, std::ostream& err) {
+int run(const ParsedCommandLine& commandLine, std::ostream& out, std::ostream& err,
+        Terminals terminals) {
     if (std::holds_alternative<ShowHelp>(commandLine)) {
         out << kHelp;
         return 0;
@@ -52,13 +54,28 @@ int run(const ParsedCommandLine& commandLine, std::ostream& out, std::ostream& e
         printUsageError(*error, err);
         return kExitUsage;
     }
-    return RunBatch(std::get<Options>(commandLine), out, err);
+    return RunBatch(std::get<Options>(commandLine), out, err, terminals);
+}
+
+// Failures outside any match (memory running out while the command line is read) end as one
+// message too, never in an abort.
+int runReportingFailures(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                         Terminals terminals) {
+    try {
+        return run(ParseOptions(args), out, err, terminals);
+    } catch (const std::bad_alloc&) {
+        err << "pkm2tac: Out of memory.\n";
+    } catch (const std::exception& error) {
+        err << "pkm2tac: " << WithFullStop(error.what()) << '\n';
+    }
+    return kExitFailure;
 }
 
 }  // namespace
 
-int RunPkm2tac(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    int status = run(ParseOptions(args), out, err);
+int RunPkm2tac(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               Terminals terminals) {
+    int status = runReportingFailures(args, out, err, terminals);
     // A listing that did not reach its file must not pass for a complete one.
     if (!out.flush()) {
         err << "pkm2tac: cannot write to standard output.\n";

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -5,5 +7,7 @@
 #include "Pkm2tac.h"
 
 int main(int argc, char* argv[]) {
-    return RunPkm2tac(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    const Terminals terminals{::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1};
+    return RunPkm2tac(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                      terminals);
 }

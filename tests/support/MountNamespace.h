@@ -8,6 +8,7 @@
 // The exit code InPrivateMountNamespace gives when this machine does not let it mount.
 inline constexpr int kCannotMount = 77;
 
-// Runs body in a child process with a mount namespace of its own and returns body's result
+// Runs body in a child process with a mount namespace of its own (inside a user namespace of
+// its own when the caller is not root) and returns body's result
 // (its exit code), or 128 + the signal when the child was killed.
 int InPrivateMountNamespace(const std::function<int()>& body);

@@ -19,6 +19,19 @@ inline TacticBlock BlockOf(std::uint8_t fill) {
     return block;
 }
 
+// A match holding blocks in this order: 100 bytes of filler before each signature (the first
+// block starts at offset 101) and after the last block.
+inline std::vector<std::uint8_t> MatchWith(const std::vector<TacticBlock>& blocks) {
+    std::vector<std::uint8_t> match;
+    for (const TacticBlock& block : blocks) {
+        match.insert(match.end(), 100, 0xEE);
+        match.push_back(0x00);
+        match.insert(match.end(), block.begin(), block.end());
+    }
+    match.insert(match.end(), 100, 0xEE);
+    return match;
+}
+
 // A save dialog that answers with name.
 inline ChooseDestination Choose(const std::string& name) {
     return [name] { return std::optional<std::string>(name); };

@@ -1,0 +1,297 @@
+// pkm2tac saving as a careful user and a hostile one would find it: links planted in shared
+// folders, one run writing the same name twice, file systems without the usual guarantees,
+// failing system calls, memory running out, names that would drive a terminal.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "SaveFixtures.h"
+#include "TempDir.h"
+#include "Unprivileged.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+const Bytes kOld(300, 0x7E);
+
+ProgramResult RunPkm2tac(const std::vector<std::string>& args, const fs::path& cwd,
+                         const std::vector<std::string>& launcher = {}) {
+    return RunProgram(PKM2TAC_PATH, args, cwd, {}, launcher);
+}
+
+Bytes TacticFor(const std::string& name, std::uint8_t fill) {
+    return ImageFor(name, BlockOf(fill));
+}
+
+// What a file holds now; nullopt when there is none.
+std::optional<Bytes> ContentOf(const std::string& path) {
+    if (!fs::exists(path)) {
+        return std::nullopt;
+    }
+    return ReadBytes(path);
+}
+
+// Links another user planted in a sticky world-writable folder (say /tmp) for a run that
+// writes into that folder.
+TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "planting a link as another user needs root";
+    }
+    enum class Caller { Root, Unprivileged };
+    const struct {
+        const char* what;
+        Caller caller;
+        uid_t linkOwner;
+        const char* linkTarget;
+        bool force;
+        std::string error;
+        std::optional<Bytes> targetAfter;
+    } cases[] = {
+        {"someone's dangling link", Caller::Root, kOtherThrowawayId, "../guarded/new.tac", false,
+         "pkm2tac: m.pkm: shared/m-1.tac already exists (use --force to replace it)\n",
+         std::nullopt},
+        {"someone's dangling link, forced", Caller::Root, kOtherThrowawayId, "../guarded/new.tac",
+         true, "pkm2tac: m.pkm: shared/m-1.tac: File access denied.\n", std::nullopt},
+        {"someone's link to a guarded file", Caller::Root, kOtherThrowawayId, "../guarded/old.tac",
+         false, "pkm2tac: m.pkm: shared/m-1.tac already exists (use --force to replace it)\n",
+         kOld},
+        {"someone's link to a guarded file, forced", Caller::Root, kOtherThrowawayId,
+         "../guarded/old.tac", true, "pkm2tac: m.pkm: shared/m-1.tac: File access denied.\n", kOld},
+        {"the folder owner's link, forced", Caller::Root, 0, "../guarded/old.tac", true, "",
+         TacticFor("m-1", 1)},
+        {"the caller's own link, forced", Caller::Unprivileged, kThrowawayId, "../own/old.tac",
+         true, "", TacticFor("m-1", 1)},
+        {"someone's link to the caller's file, forced", Caller::Unprivileged, kOtherThrowawayId,
+         "../own/old.tac", true, "pkm2tac: m.pkm: shared/m-1.tac: File access denied.\n", kOld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        for (const char* folder : {"shared", "guarded", "own"}) {
+            fs::create_directory(dir.path() / folder);
+            WriteBytes(dir / folder + "/old.tac", kOld);
+        }
+        ::chmod((dir / "shared").c_str(), 01777);
+        GiveToUnprivileged(dir / "own");
+        GiveToUnprivileged(dir / "own/old.tac");
+        const std::string link = dir / "shared/m-1.tac";
+        fs::create_symlink(c.linkTarget, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::vector<std::string> args = {"-t1", "-d", "shared", "m.pkm"};
+        if (c.force) {
+            args.insert(args.begin(), "-f");
+        }
+        const ProgramResult result = RunPkm2tac(
+            args, dir.path(),
+            c.caller == Caller::Root ? std::vector<std::string>{} : UnprivilegedLauncher());
+        EXPECT_EQ(result.err, c.error);
+        EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
+        const std::string target = (fs::path(dir / "shared") / c.linkTarget).lexically_normal();
+        EXPECT_EQ(ContentOf(target), c.targetAfter);
+        EXPECT_TRUE(fs::is_symlink(link));
+        std::vector<std::string> files = {"guarded/old.tac", "m.pkm", "own/old.tac",
+                                          "shared/m-1.tac", "shared/old.tac"};
+        if (c.targetAfter && !fs::path(c.linkTarget).filename().string().starts_with("old")) {
+            files.push_back(fs::path(target).lexically_relative(dir.path()).string());
+        }
+        EXPECT_EQ(FilesUnder(dir.path()), files);
+    }
+}
+
+TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "without --force");
+        const TempDir dir;
+        fs::create_directories(dir.path() / "season1");
+        fs::create_directories(dir.path() / "season2");
+        fs::create_directories(dir.path() / "out");
+        WriteBytes(dir / "season1/Derby.pkm", MatchWith({BlockOf(1), BlockOf(2)}));
+        WriteBytes(dir / "season2/Derby.pkm", MatchWith({BlockOf(3), BlockOf(4)}));
+        std::vector<std::string> args = {"-d", "out", "season1/Derby.pkm", "season2/Derby.pkm"};
+        if (force) {
+            args.insert(args.begin(), "-f");
+        }
+        const ProgramResult result = RunPkm2tac(args, dir.path());
+        EXPECT_EQ(result.out,
+                  "season1/Derby.pkm: tactic 1 -> out/Derby-1.tac (tactic name \"Derby-1\")\n"
+                  "season1/Derby.pkm: tactic 2 -> out/Derby-2.tac (tactic name \"Derby-2\")\n");
+        EXPECT_EQ(result.err,
+                  "pkm2tac: season2/Derby.pkm: out/Derby-1.tac: already written from "
+                  "season1/Derby.pkm in this run, not replaced.\n"
+                  "pkm2tac: season2/Derby.pkm: out/Derby-2.tac: already written from "
+                  "season1/Derby.pkm in this run, not replaced.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "out/Derby-1.tac"), TacticFor("Derby-1", 1));
+        EXPECT_EQ(ReadBytes(dir / "out/Derby-2.tac"), TacticFor("Derby-2", 2));
+        EXPECT_EQ(FilesUnder(dir.path() / "out"),
+                  (std::vector<std::string>{"Derby-1.tac", "Derby-2.tac"}));
+    }
+}
+
+// The launcher that starts pkm2tac with the fault library and the faults given.
+std::vector<std::string> WithFaults(const std::string& faults) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // A sanitized pkm2tac must accept a library loaded ahead of its runtime.
+    const std::string asanOptions = std::string(asan != nullptr ? asan : "") +
+                                    (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
+    return {"env", std::string("LD_PRELOAD=") + FAULT_SHIM_PATH, "VELLOQUIN_FAULTS=" + faults,
+            "ASAN_OPTIONS=" + asanOptions};
+}
+
+TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNewOne) {
+    constexpr const char* kNoNoReplace = "renameat2=EINVAL,link=EPERM,tmpfile=EOPNOTSUPP";
+    enum class After { Old, New, Nothing };
+    const struct {
+        const char* faults;
+        bool oldExists;
+        bool force;
+        std::string error;
+        After after;
+    } cases[] = {
+        {kNoNoReplace, false, false, "", After::New},
+        {kNoNoReplace, true, false,
+         "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n", After::Old},
+        {kNoNoReplace, true, true, "", After::New},
+        {"fsync=EIO", true, true, "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n", After::Old},
+        {"fsync=EIO", false, false, "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n", After::Nothing},
+        {"fsync=EIO,tmpfile=EOPNOTSUPP", true, true, "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
+         After::Old},
+        {"close=EIO,tmpfile=EOPNOTSUPP", true, true, "pkm2tac: m.pkm: m-1.tac: I/O error 1.\n",
+         After::Old},
+        {"write=ENOSPC", true, true, "pkm2tac: m.pkm: m-1.tac: Disk full.\n", After::Old},
+        {"write=short", true, true, "", After::New},
+        {"new=200000", true, true, "pkm2tac: m.pkm: Out of memory.\n", After::Old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.faults) + (c.oldExists ? ", old file" : ", no file") +
+                     (c.force ? ", forced" : ""));
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        if (c.oldExists) {
+            WriteBytes(dir / "m-1.tac", kOld);
+        }
+        std::vector<std::string> args = {"-q", "-t1", "m.pkm"};
+        if (c.force) {
+            args.insert(args.begin(), "-f");
+        }
+        const ProgramResult result = RunPkm2tac(args, dir.path(), WithFaults(c.faults));
+        EXPECT_EQ(result.err, c.error);
+        EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
+        const std::optional<Bytes> expected = c.after == After::Old ? std::optional<Bytes>(kOld)
+                                              : c.after == After::New
+                                                  ? std::optional<Bytes>(TacticFor("m-1", 1))
+                                                  : std::nullopt;
+        EXPECT_EQ(ContentOf(dir / "m-1.tac"), expected);
+        const std::vector<std::string> files = c.after == After::Nothing
+                                                   ? std::vector<std::string>{"m.pkm"}
+                                                   : std::vector<std::string>{"m-1.tac", "m.pkm"};
+        EXPECT_EQ(FilesUnder(dir.path()), files);
+    }
+}
+
+TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "replacing" : "new file");
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        fs::create_directory(dir.path() / "out");
+        std::vector<std::string> args = {"-q", "-t1", "-d", "out", "m.pkm"};
+        if (force) {
+            WriteBytes(dir / "out/m-1.tac", kOld);
+            args.insert(args.begin(), "-f");
+        }
+        const ProgramResult result =
+            RunPkm2tac(args, dir.path(), WithFaults("rename-on-fsync=out>moved"));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadBytes(dir / "moved/m-1.tac"), TacticFor("m-1", 1));
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m.pkm", "moved/m-1.tac"}));
+    }
+}
+
+// Runs pkm2tac in cwd with a terminal as its standard output and error; returns what the
+// terminal showed, with the terminal's line ends turned back into "\n".
+std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path& cwd) {
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        ::chdir(cwd.c_str());
+        std::vector<std::string> words = {"pkm2tac"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(PKM2TAC_PATH, argv.data());
+        std::_Exit(127);
+    }
+    std::string shown;
+    char buffer[1024];
+    for (ssize_t count = 0; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(terminal);
+    ::waitpid(child, nullptr, 0);
+    for (std::size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;) {
+        shown.erase(at, 1);
+    }
+    return shown;
+}
+
+TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
+    const struct {
+        std::vector<std::string> args;
+        bool terminal;
+        std::string shown;
+    } cases[] = {
+        {{"-t1", "-o", "Ataque-日本", "m.pkm"},
+         false,
+         "m.pkm: tactic 1 -> Ataque-日本.tac (tactic name \"Ataque-??\")\n"},
+        {{"-t1", "-o", "Ataque-€Œ", "m.pkm"},
+         true,
+         "m.pkm: tactic 1 -> Ataque-€Œ.tac (tactic name \"Ataque-€Œ\")\n"},
+        {{"-t1", "-o", "new\nline", "m.pkm"},
+         true,
+         "m.pkm: tactic 1 -> 'new'$'\\n''line.tac' (tactic name \"'new'$'\\n''line'\")\n"},
+        {{"-t1", "-o", "new\nline", "m.pkm"},
+         false,
+         "m.pkm: tactic 1 -> new\nline.tac (tactic name \"new\nline\")\n"},
+        {{"-l", "esc\x1b[2J.pkm"},
+         true,
+         "pkm2tac: 'esc'$'\\033''[2J.pkm': Cannot open file "
+         "'esc'$'\\033''[2J.pkm'\n"},
+        {{"-l",
+          "c1\xC2\x9B"
+          "2J.pkm"},
+         true,
+         "pkm2tac: 'c1'$'\\302\\233''2J.pkm': Cannot open "
+         "file 'c1'$'\\302\\233''2J.pkm'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + (c.terminal ? " on a terminal" : ""));
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        if (c.terminal) {
+            EXPECT_EQ(RunOnATerminal(c.args, dir.path()), c.shown);
+        } else {
+            const ProgramResult result = RunPkm2tac(c.args, dir.path());
+            EXPECT_EQ(result.out + result.err, c.shown);
+        }
+    }
+}
+
+}  // namespace

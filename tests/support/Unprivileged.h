@@ -1,0 +1,33 @@
+#pragma once
+
+// A caller that permission bits stop. Root passes every permission check, so tests of
+// behaviour that depends on permissions run their caller through these helpers: as root they
+// drop to a throwaway user, otherwise they keep the (already unprivileged) current user.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The uid and gid a test drops to when it runs as root; no account has them.
+inline constexpr uid_t kThrowawayId = 54321;
+
+// A second throwaway user, for "someone else" when the tests run as root.
+inline constexpr uid_t kOtherThrowawayId = 54322;
+
+bool RunningAsRoot();
+
+// The uid and gid an unprivileged caller from these helpers has.
+uid_t UnprivilegedUid();
+gid_t UnprivilegedGid();
+
+// Runs body in a child process as the unprivileged caller and returns body's result (its exit
+// code), or 128 + the signal when the child was killed.
+int AsUnprivilegedUser(const std::function<int()>& body);
+
+// The launcher words (for RunProgram) that start a program as the unprivileged caller.
+std::vector<std::string> UnprivilegedLauncher();
+
+// Hands path to the unprivileged caller, so that it may write there.
+void GiveToUnprivileged(const std::string& path);
