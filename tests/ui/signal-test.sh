@@ -37,7 +37,9 @@ dialog=$(window_titled "Open")
 xdotool windowactivate --sync "$dialog"
 xdotool type --delay 20 sample.pkm
 xdotool key Return
-sleep 0.5
+# Clicks reach the main window only once the modal dialog is gone; the scan then runs before
+# the window takes the click.
+wait_until_gone "$dialog"
 
 # save2 sits at 152, 16 in the second group (0, 48), below the menu bar: the client area is
 # 97 pixels high, whatever the menu bar takes above it.
@@ -48,7 +50,7 @@ xdotool windowactivate --sync "$dialog"
 xdotool type --delay 20 "$work/out/Attack"
 xdotool key Return
 
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     [ -e "$work/marker" ] && break
     sleep 0.1
 done

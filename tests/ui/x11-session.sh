@@ -41,6 +41,17 @@ window_titled() {
     return 1
 }
 
+# Waits up to 30 s for a window to be closed or hidden; fails when it stays.
+wait_until_gone() {
+    local id=$1
+    for _ in $(seq 300); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        sleep 0.1
+    done
+    echo "window $id is still showing" >&2
+    return 1
+}
+
 # Waits up to 5 s for the process to end; fails when it does not.
 wait_for_end() {
     local pid=$1
