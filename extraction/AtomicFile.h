@@ -20,7 +20,8 @@
 // path longer than MAX_PATH - 1 characters once made absolute is refused before anything is
 // written, so that every tactic file can be opened by programs that are not long-path aware.
 //
-// AtomicFile.cpp holds the POSIX side, AtomicFileWin.cpp the Windows side.
+// AtomicFilePosix.cpp holds the POSIX side (with FileCalls.h for what it uses beyond POSIX),
+// AtomicFileWin.cpp the Windows side.
 
 #include <cstdint>
 #include <span>
@@ -41,9 +42,10 @@ public:
 // Throws ExtractionError with the writer's message for the failure (see IoErrorMessage), or
 // DestinationExistsError when existing is Keep and the destination exists. No temporary file
 // outlives a failure; on POSIX systems none outlives a killed process either, where the file
-// system offers O_TMPFILE. On POSIX systems a file-size limit fails the write instead of ending the
-// process, and SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to the calling thread take effect only
-// after the save has finished; on Windows Ctrl+C is not held back, so a program ended during a
+// system offers O_TMPFILE. On POSIX systems a file-size limit fails the write with "Disk full" in a
+// process that ignores SIGXFSZ (both programs' main functions do; the signal would otherwise
+// end the process), and SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to the calling thread take effect
+// only after the save has finished; on Windows Ctrl+C is not held back, so a program ended during a
 // save may leave its temporary file behind (the destination is still either old or new).
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing);

@@ -225,7 +225,13 @@ TEST(SaveFaults, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
             ::usleep(static_cast<useconds_t>(delayMicroseconds));
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
-            const std::vector<std::string> left = dir.entries();
+            std::vector<std::string> left = dir.entries();
+#ifdef VELLOQUIN_PLAIN_POSIX
+            // Without unnamed files the new content has a name of its own until the rename,
+            // and a killed process leaves it behind.
+            std::erase_if(left,
+                          [](const std::string& name) { return name.starts_with(".velloquin-"); });
+#endif
             if (keep && left.empty()) {
                 continue;
             }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,8 +133,10 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
 }
 
 #ifndef _WIN32
-// Runs a save under a file-size limit and prints its error; meant for a death-test child.
+// Runs a save under a file-size limit and prints its error; meant for a death-test child. The
+// child ignores SIGXFSZ as the programs' main functions do, so the write fails instead.
 [[noreturn]] void SaveUnderFileSizeLimit(const std::string& path, rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::fputs(SaveError(BlockOf(1), path).c_str(), stderr);

@@ -1,9 +1,6 @@
-#include "AtomicFile.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +11,10 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "AtomicFile.h"
+#include "ErrorText.h"
+#include "FileCalls.h"
 
 namespace {
 
@@ -53,15 +54,6 @@ std::string messageForErrno(int error) {
 
 [[noreturn]] void throwErrno(int error) {
     throw ExtractionError(messageForErrno(error));
-}
-
-// Without this a write past RLIMIT_FSIZE would end the process instead of failing with EFBIG.
-void ignoreFileSizeSignal() {
-    static const bool ignored = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        return true;
-    }();
-    (void)ignored;
 }
 
 // Holds back the signals that ask a program to end (Ctrl+C, kill, a closed terminal) while a
@@ -232,7 +224,7 @@ void syncFile(int fd) {
 std::vector<std::string> carriedAttributeNames(int fd) {
     std::vector<char> list(256);
     for (;;) {
-        const ssize_t size = ::flistxattr(fd, list.data(), list.size());
+        const ssize_t size = FileCalls::listAttributes(fd, list.data(), list.size());
         if (size >= 0) {
             list.resize(static_cast<std::size_t>(size));
             break;
@@ -259,7 +251,7 @@ std::vector<std::string> carriedAttributeNames(int fd) {
 std::vector<char> attributeValue(int fd, const std::string& name) {
     std::vector<char> value(256);
     for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        const ssize_t size = FileCalls::getAttribute(fd, name.c_str(), value.data(), value.size());
         if (size >= 0) {
             value.resize(static_cast<std::size_t>(size));
             return value;
@@ -277,13 +269,13 @@ void copyAttributes(int from, int to) {
     const std::vector<std::string> kept = carriedAttributeNames(from);
     for (const std::string& name : carriedAttributeNames(to)) {
         if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
-            ::fremovexattr(to, name.c_str()) != 0) {
+            FileCalls::removeAttribute(to, name.c_str()) != 0) {
             throwErrno(errno);
         }
     }
     for (const std::string& name : kept) {
         const std::vector<char> value = attributeValue(from, name);
-        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+        if (FileCalls::setAttribute(to, name.c_str(), value.data(), value.size()) != 0) {
             throwErrno(errno);
         }
     }
@@ -311,41 +303,25 @@ std::string randomTemporaryName() {
     return name;
 }
 
-// Gives a name to a file opened with O_TMPFILE. Linking through the descriptor itself needs
-// CAP_DAC_READ_SEARCH; everyone else goes through its /proc entry.
-int linkUnnamed(int fd, int folder, const std::string& name) {
-    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return 0;
-    }
-    if (errno != ENOENT && errno != EPERM) {
-        return -1;
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
-}
-
-// Errors of O_TMPFILE that mean the file system (or the kernel) does not offer it.
+// Errors of an unnamed file that mean the file system (or the kernel) does not offer one.
 bool unnamedFilesUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
 
-// The new content on its way to the destination's folder. Where the system offers O_TMPFILE
-// the file has no name until the very end, so a process that dies at any instant leaves
+// The new content on its way to the destination's folder. Where the system offers unnamed
+// files the file has no name until the very end, so a process that dies at any instant leaves
 // nothing behind; elsewhere it is a hidden file beside the destination, removed again unless
 // committed.
 class NewFile {
 public:
-    // O_TMPFILE needs a way to name the file later: /proc, or root's CAP_DAC_READ_SEARCH.
     explicit NewFile(const Place& destination) : m_folder(destination.folder.get()) {
-        if (::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0) {
-            // 0666 and the umask give a new file the mode any plain create would give it.
-            m_fd = Descriptor(::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-            if (m_fd.valid()) {
-                return;
-            }
-            if (!unnamedFilesUnsupported(errno)) {
-                throwErrno(errno);
-            }
+        // 0666 and the umask give a new file the mode any plain create would give it.
+        m_fd = Descriptor(FileCalls::openUnnamed(m_folder, 0666));
+        if (m_fd.valid()) {
+            return;
+        }
+        if (!unnamedFilesUnsupported(errno)) {
+            throwErrno(errno);
         }
         createNamed();
     }
@@ -382,7 +358,7 @@ public:
     // Returns false when destination exists, checked at the moment the file takes its name.
     bool createWithoutReplacing(const std::string& destination) {
         if (m_name.empty()) {
-            if (linkUnnamed(m_fd.get(), m_folder, destination) == 0) {
+            if (FileCalls::nameUnnamed(m_fd.get(), m_folder, destination.c_str()) == 0) {
                 return true;
             }
             if (errno == EEXIST) {
@@ -413,7 +389,7 @@ private:
     void nameUnnamed() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = randomTemporaryName();
-            if (linkUnnamed(m_fd.get(), m_folder, name) == 0) {
+            if (FileCalls::nameUnnamed(m_fd.get(), m_folder, name.c_str()) == 0) {
                 m_name = std::move(name);
                 return;
             }
@@ -425,8 +401,7 @@ private:
     }
 
     bool moveWithoutReplacing(const std::string& destination) {
-        if (::renameat2(m_folder, m_name.c_str(), m_folder, destination.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        if (FileCalls::renameWithoutReplacing(m_folder, m_name.c_str(), destination.c_str()) == 0) {
             m_name.clear();
             return true;
         }
@@ -532,8 +507,7 @@ bool folderForbidsNewFiles(const Place& place) {
 // disk into a failure before the old content is touched.
 void writeInPlace(int fd, std::span<const std::uint8_t> bytes) {
     const auto size = static_cast<off_t>(bytes.size());
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS) {
+    if (FileCalls::reserveSpace(fd, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         throwErrno(errno);
     }
     writeAll(fd, bytes);
@@ -570,7 +544,6 @@ void writeNewFile(const Place& place, std::span<const std::uint8_t> bytes, const
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing) {
-    ignoreFileSizeSignal();
     if (path.empty() || path.find('\0') != std::string::npos) {
         throwErrno(ENOENT);
     }

@@ -1,5 +1,3 @@
-#include "MatchFile.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <cerrno>
 
 #include "ErrorText.h"
+#include "MatchFile.h"
 
 // Only regular files are accepted, and opening without blocking keeps a FIFO without a writer
 // from stalling the program before it is refused.

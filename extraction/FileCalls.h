@@ -1,0 +1,38 @@
+#pragma once
+
+// The calls the POSIX save makes beyond POSIX, where the system offers them: unnamed files,
+// renames that never replace, space reserved ahead, extended attributes. FileCallsLinux.cpp
+// makes Linux's calls; FileCallsPosix.cpp, for other POSIX systems (and for the tests that run
+// the save without them on Linux), answers each as a system that lacks it would, so the save
+// takes its plain POSIX way instead.
+//
+// Each returns what the system call returns and sets errno as it does.
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace FileCalls {
+
+// A new file without a name in the folder, open for writing; -1 with EOPNOTSUPP where the
+// system has none.
+int openUnnamed(int folder, mode_t mode);
+
+// Gives the unnamed file fd a name in the folder; fails with EEXIST when the name is taken.
+int nameUnnamed(int fd, int folder, const char* name);
+
+// Renames within the folder unless `to` exists (EEXIST); EINVAL where no such rename exists.
+int renameWithoutReplacing(int folder, const char* from, const char* to);
+
+// Reserves disk space for size bytes of fd without changing its size; EOPNOTSUPP where the
+// system cannot.
+int reserveSpace(int fd, off_t size);
+
+// The extended attributes of fd, as the Linux calls of the same names have them; ENOTSUP where
+// the system has none.
+ssize_t listAttributes(int fd, char* names, std::size_t size);
+ssize_t getAttribute(int fd, const char* name, void* value, std::size_t size);
+int setAttribute(int fd, const char* name, const void* value, std::size_t size);
+int removeAttribute(int fd, const char* name);
+
+}  // namespace FileCalls
