@@ -3,13 +3,13 @@
 // message, with nothing lost and no temporary file left behind.
 
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

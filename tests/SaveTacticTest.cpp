@@ -118,10 +118,11 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
         // 100 characters, but 300 bytes: longer than a file name may be.
         {dir /
              [] {
-                 std::string n;
-                 for (int i = 0; i < 100; ++i)
-                     n += "\xE6\x97\xA5";
-                 return n;
+                 std::string name;
+                 for (int i = 0; i < 100; ++i) {
+                     name += "\xE6\x97\xA5";
+                 }
+                 return name;
              }(),
          "Invalid filename"},
 #endif
