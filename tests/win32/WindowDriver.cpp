@@ -5,6 +5,8 @@
 //                                 control with its class, text, enabled state and rectangle
 //                                 (client coordinates) and the screen point at its centre;
 //                                 exit status 1 when there is no such window
+//   window_driver closebox TITLE  prints the screen point at the centre of that window's close
+//                                 box, found by asking the window what lies where
 //   window_driver type TEXT       types TEXT into the focused window as Unicode key events,
 //                                 which xdotool cannot do for characters outside ASCII
 //   window_driver record FILE ARG appends ARG and a line feed to FILE: the stand-in for the
@@ -32,9 +34,15 @@ std::string utf8(std::wstring_view text) {
     return bytes;
 }
 
+// WM_GETTEXT, which GetWindowTextW does not send to another process's windows: an edit
+// control's text is not its window title.
 std::wstring textOf(HWND window) {
     std::vector<wchar_t> text(4096);
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                            SMTO_ABORTIFHUNG, 5000, &length) == 0) {
+        return {};
+    }
     return {text.data(), static_cast<std::size_t>(length)};
 }
 
@@ -58,6 +66,15 @@ BOOL CALLBACK matchTitle(HWND window, LPARAM lParam) {
     return TRUE;
 }
 
+HWND find(const std::wstring& title) {
+    Search search{title};
+    EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        std::printf("no window \"%s\"\n", utf8(title).c_str());
+    }
+    return search.found;
+}
+
 BOOL CALLBACK printControl(HWND control, LPARAM lParam) {
     const HWND top = reinterpret_cast<HWND>(lParam);
     RECT rect{};
@@ -73,23 +90,62 @@ BOOL CALLBACK printControl(HWND control, LPARAM lParam) {
 }
 
 int list(const std::wstring& title) {
-    Search search{title};
-    EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) {
-        std::printf("no window \"%s\"\n", utf8(title).c_str());
+    const HWND window = find(title);
+    if (window == nullptr) {
         return 1;
     }
     RECT client{};
-    GetClientRect(search.found, &client);
+    GetClientRect(window, &client);
     POINT origin{0, 0};
-    ClientToScreen(search.found, &origin);
+    ClientToScreen(window, &origin);
     RECT frame{};
-    GetWindowRect(search.found, &frame);
+    GetWindowRect(window, &frame);
     std::printf("window %s client %ldx%ld at %ld,%ld frame %ld,%ld %ldx%ld %s\n",
-                utf8(classOf(search.found)).c_str(), client.right, client.bottom, origin.x,
-                origin.y, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                IsWindowEnabled(search.found) ? "enabled" : "disabled");
-    EnumChildWindows(search.found, printControl, reinterpret_cast<LPARAM>(search.found));
+                utf8(classOf(window)).c_str(), client.right, client.bottom, origin.x, origin.y,
+                frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                IsWindowEnabled(window) ? "enabled" : "disabled");
+    EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
+    return 0;
+}
+
+LRESULT hitTest(HWND window, LONG x, LONG y) {
+    DWORD_PTR hit = HTNOWHERE;
+    SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+    return static_cast<LRESULT>(hit);
+}
+
+// The close box lies in the caption's right end: found going down a column near the frame's
+// right edge, then measured along its row and its column.
+int closeBox(const std::wstring& title) {
+    const HWND window = find(title);
+    if (window == nullptr) {
+        return 1;
+    }
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG probeX = frame.right - 10;
+    LONG y = frame.top;
+    while (y < frame.top + 48 && hitTest(window, probeX, y) != HTCLOSE) {
+        ++y;
+    }
+    if (y == frame.top + 48) {
+        std::printf("no close box\n");
+        return 1;
+    }
+    LONG left = probeX;
+    while (hitTest(window, left - 1, y) == HTCLOSE) {
+        --left;
+    }
+    LONG right = probeX;
+    while (hitTest(window, right + 1, y) == HTCLOSE) {
+        ++right;
+    }
+    const LONG x = (left + right) / 2;
+    LONG bottom = y;
+    while (hitTest(window, x, bottom + 1) == HTCLOSE) {
+        ++bottom;
+    }
+    std::printf("%ld %ld\n", x, (y + bottom) / 2);
     return 0;
 }
 
@@ -124,12 +180,16 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"list" && argc == 3) {
         return list(argv[2]);
     }
+    if (command == L"closebox" && argc == 3) {
+        return closeBox(argv[2]);
+    }
     if (command == L"type" && argc == 3) {
         return type(argv[2]);
     }
     if (command == L"record" && argc == 4) {
         return record(argv[2], argv[3]);
     }
-    std::fprintf(stderr, "usage: window_driver list TITLE | type TEXT | record FILE ARG\n");
+    std::fprintf(
+        stderr, "usage: window_driver list TITLE | closebox TITLE | type TEXT | record FILE ARG\n");
     return 2;
 }

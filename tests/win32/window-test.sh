@@ -40,11 +40,13 @@ windows_path() {
 }
 
 pids=()
+# Wine first, while its X server is still there; then the window manager and the X server.
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
     "$wineserver" -k 2>/dev/null || true
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 
@@ -173,18 +175,66 @@ click() {
     point=$(sed -E 's/.* centre (-?[0-9]+),(-?[0-9]+)$/\1 \2/' <<<"$line")
     xdotool windowactivate --sync "$(x_window "$1")"
     # shellcheck disable=SC2086
-    xdotool mousemove --sync $point click 1
+    xdotool mousemove $point click 1
 }
 
 screenshot() {
     import -window "$(x_window "$1")" "$shots/$2.png"
 }
 
+# The screen from the top-left corner of the window titled $2, $3 × $4 pixels: the window with
+# whatever lies over it.
+screenshot_screen() {
+    local frame
+    frame=$(controls "$2" | sed -nE '1s/.* frame (-?[0-9]+),(-?[0-9]+) .*/+\1+\2/p')
+    import -window root -crop "$3x$4$frame" +repage "$shots/$1.png"
+}
+
+# A left click on the close box of the window titled $1.
+click_close_box() {
+    local point
+    point=$("$wine" "$driver" closebox "$1" | tr -d '\r') || fail "no close box on \"$1\": $point"
+    xdotool windowactivate --sync "$(x_window "$1")"
+    # shellcheck disable=SC2086
+    xdotool mousemove $point click 1
+}
+
+# Waits up to 20 s for the program to end; fails unless it ends with status 0.
+await_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "$1 did not end the program"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "$1 ended the program with status $status"
+}
+
+# The top-left corner of the window titled $1 on the screen, as "X,Y".
+frame_of() {
+    controls "$1" | sed -nE '1s/.* frame (-?[0-9]+,-?[0-9]+) .*/\1/p'
+}
+
+# Waits up to 20 s until the file $1 has $2 lines.
+await_lines() {
+    for _ in $(seq 100); do
+        [ -e "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    fail "$1 never had $2 lines"
+}
+
 echo "window-test: X display $DISPLAY, Wine prefix $WINEPREFIX"
+# Starts the program from the scratch folder; its diagnostics go to a log there.
+start_program() {
+    (cd "$work" && exec "$wine" "$program" 2>>"$work/velloquin.log") &
+    pid=$!
+    pids+=("$pid")
+}
+
 started=$(date +%s%N)
-(cd "$work" && exec "$wine" "$program") &
-pid=$!
-pids+=("$pid")
+start_program
 main="Velloquin by Haldrune"
 listing=$(await "$main")
 shown=$(date +%s%N)
@@ -227,3 +277,99 @@ expect_lines "$listing" \
     'control Static "Status: loaded" enabled visible 8,72 121x19' \
     'control Button "Save as..." enabled visible 152,64 57x25'
 screenshot "$main" main-window-loaded
+
+# Save as... of tactic 2, "Attack" typed into the save dialog, which starts beside the program:
+# the file is pkm2tac's for the same tactic and name, byte for byte.
+folder=$(dirname "$program")
+rm -f "$folder/Attack.tac"
+# The tooltip "Save" over an enabled Save as... button.
+line=$(controls "$main" | grep -E -m 1 'Save as\.\.\.".* 152,16 ')
+xdotool mousemove $(sed -E 's/.* centre (-?[0-9]+),(-?[0-9]+)$/\1 \2/' <<<"$line")
+await "Save" '^window tooltips_class32 ' >/dev/null
+screenshot_screen main-window-tooltip "$main" 320 200
+click "$main" 'Save as\.\.\.".* 152,64 '
+await "Save As" >/dev/null
+screenshot "Save As" save-dialog
+type_into "Save As" "Attack"
+keys_to "Save As" Return
+await_gone "Save As"
+mkdir "$work/expected"
+"$wine" "$pkm2tac" -t 2 -o "$(windows_path "$work/expected/Attack")" \
+    "$(windows_path "$folder/sample.pkm")" >/dev/null
+for _ in $(seq 100); do
+    [ -e "$folder/Attack.tac" ] && break
+    sleep 0.2
+done
+cmp "$work/expected/Attack.tac" "$folder/Attack.tac" || fail "Attack.tac is not tactic 2"
+
+# A match that is not there: the open dialog offers the name chosen last, and the error box,
+# owned by the main window, names the file and ends in a full stop.
+keys_to "$main" Escape alt+m l
+await "Open" '^control Edit "sample\.pkm" ' >/dev/null
+missing=$(windows_path "$work/missing.pkm")
+type_into "Open" "$missing"
+keys_to "Open" Return
+listing=$(await "Velloquin" 'control Static ".*missing\.pkm.*\."')
+grep -q '^window #32770 ' <<<"$listing" || fail "the error box is not a message box: $listing"
+screenshot "Velloquin" error-box
+keys_to "Velloquin" Return
+await_gone "Velloquin"
+
+# About: the box shows centred on the screen, every label sized to its text in its font.
+keys_to "$main" Escape alt+a
+listing=$(await "About...")
+screenshot "About..." about-box
+expect_lines "$listing" \
+    'control Static "Mailto: " enabled visible 16,56 34x13' \
+    'control Static "#ICQ: " enabled visible 176,56 31x13' \
+    'control Button "OK" enabled visible 111,84 75x25'
+grep -qE '^control Static "" enabled visible 16,16 70x32 ' <<<"$listing" || fail "no logo: $listing"
+for label in "Velloquin\" enabled visible 96,16 " "© 2026 Haldrune, made for FM'05\" enabled visible 96,40 " \
+    "hal@example.org\" enabled visible 56,56 " "5310427\" enabled visible 208,56 "; do
+    grep -qF "control Static \"$label" <<<"$listing" || fail "no label $label: $listing"
+done
+grep -q '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ' <<<"$listing" ||
+    fail "the about box is not centred in 1024 x 768: $listing"
+
+# Esc does nothing; the mail link hands mailto:ADDRESS to the system's mail program. The
+# recorded link also proves that the keys before it have been handled.
+keys_to "About..." Escape
+click "About..." 'control Static "hal@example\.org"'
+await_lines "$mailto_log" 1
+controls "About..." >/dev/null || fail "Esc closed the about box"
+# Enter with Shift, Ctrl or Alt does nothing either.
+keys_to "About..." shift+Return ctrl+Return alt+Return
+click "About..." 'control Static "hal@example\.org"'
+await_lines "$mailto_log" 2
+controls "About..." >/dev/null || fail "Enter with a modifier closed the about box"
+[ "$(sort -u "$mailto_log")" = "mailto:hal@example.org" ] ||
+    fail "the mail program was given: $(cat "$mailto_log")"
+# Enter, after a click on the link, presses OK.
+keys_to "About..." Return
+await_gone "About..."
+
+# Moved and closed with its close box, the box comes back where it was left.
+keys_to "$main" Escape alt+a
+await "About..." >/dev/null
+[ "$(frame_of "About...")" = 360,315 ] || fail "the about box moved while hidden"
+xdotool windowmove --sync "$(x_window "About...")" 100 80
+for _ in $(seq 50); do
+    [ "$(frame_of "About...")" = 100,80 ] && break
+    sleep 0.1
+done
+click_close_box "About..."
+await_gone "About..."
+keys_to "$main" Escape alt+a
+await "About..." >/dev/null
+[ "$(frame_of "About...")" = 100,80 ] || fail "the about box came back at $(frame_of "About...")"
+
+# Exit with the about box open ends the program at once, with status 0.
+keys_to "$main" Escape alt+e
+await_exit Exit
+
+# The main window's close box ends the program too, with status 0.
+start_program
+await "$main" >/dev/null
+click_close_box "$main"
+await_exit "The main window's close box"
+echo "window-test: passed; screenshots in $shots"

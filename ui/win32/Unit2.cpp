@@ -1,10 +1,12 @@
 #include "Unit2.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "JpegDecoder.h"
 #include "Resources.h"
@@ -268,7 +270,17 @@ void TAboutBox::OKButtonClick() {
     m_logic.HideAbout();
 }
 
+// The mail program starts from a thread of its own: ShellExecuteW may wait inside a message
+// loop of its own (COM, DDE), which would hand keys meant for the box, Enter among them,
+// straight to its controls and past the box's keyboard handling.
 void TAboutBox::CommentsClick() {
-    const std::wstring url = std::wstring(L"mailto:") + kContactAddress;
-    ShellExecuteW(m_window, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    std::thread([about = m_window] {
+        const HRESULT com =
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        const std::wstring url = std::wstring(L"mailto:") + kContactAddress;
+        ShellExecuteW(about, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (SUCCEEDED(com)) {
+            CoUninitialize();
+        }
+    }).detach();
 }
