@@ -20,7 +20,7 @@ driver=$(realpath "$3")
 pkm2tac=$(realpath "$4")
 work=$build/window-test
 shots=$build/screenshots
-rm -rf "$work"
+rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 
 wine=/usr/lib/wine/wine64
@@ -330,6 +330,15 @@ for label in "Velloquin\" enabled visible 96,16 " "© 2026 Haldrune, made for FM
 done
 grep -q '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ' <<<"$listing" ||
     fail "the about box is not centred in 1024 x 768: $listing"
+# The logo as libjpeg in the program decoded it, pixel for pixel as Linux's libjpeg (through
+# ImageMagick) decodes the same file: cut from the screenshot at the picture's place.
+read -r client_x client_y frame_x frame_y < <(sed -nE \
+    '1s/.* at (-?[0-9]+),(-?[0-9]+) frame (-?[0-9]+),(-?[0-9]+) .*/\1 \2 \3 \4/p' <<<"$listing")
+convert "$shots/about-box.png" -crop "70x32+$((client_x - frame_x + 16))+$((client_y - frame_y + 16))" \
+    +repage "$work/logo-shown.ppm"
+convert "$(dirname "$0")/../../ui/logo/logo.jpg" "$work/logo-decoded.ppm"
+cmp -s "$work/logo-shown.ppm" "$work/logo-decoded.ppm" ||
+    fail "the logo shown differs from the decoded picture ($work/logo-shown.ppm)"
 
 # Esc does nothing; the mail link hands mailto:ADDRESS to the system's mail program. The
 # recorded link also proves that the keys before it have been handled.
