@@ -302,6 +302,14 @@ for _ in $(seq 100); do
 done
 cmp "$work/expected/Attack.tac" "$folder/Attack.tac" || fail "Attack.tac is not tactic 2"
 
+# The save dialog is shared by both buttons and offers the name as it was typed, without the
+# ".tac" the writer added; a cancel writes nothing.
+click "$main" 'Save as\.\.\.".* 152,16 '
+await "Save As" '^control Edit "Attack" ' >/dev/null
+keys_to "Save As" Escape
+await_gone "Save As"
+cmp -s "$work/expected/Attack.tac" "$folder/Attack.tac" || fail "a cancelled save changed Attack.tac"
+
 # A match that is not there: the open dialog offers the name chosen last, and the error box,
 # owned by the main window, names the file and ends in a full stop.
 keys_to "$main" Escape alt+m l
@@ -371,6 +379,14 @@ await_gone "About..."
 keys_to "$main" Escape alt+a
 await "About..." >/dev/null
 [ "$(frame_of "About...")" = 100,80 ] || fail "the about box came back at $(frame_of "About...")"
+
+# While the open dialog is up, the about box takes no input either; a cancel gives it back.
+keys_to "$main" Escape alt+m l
+await "Open" >/dev/null
+await "About..." '^window TAboutBox .* disabled$' >/dev/null
+keys_to "Open" Escape
+await_gone "Open"
+await "About..." '^window TAboutBox .* enabled$' >/dev/null
 
 # Exit with the about box open ends the program at once, with status 0.
 keys_to "$main" Escape alt+e

@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <exception>
-#include <vector>
 
 #include "ErrorText.h"
 #include "Resources.h"

@@ -206,9 +206,7 @@ LRESULT TAboutBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             m_logic.HideAbout();
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE) {
-                SetFocus(m_okButton);
-            }
+            onActivate(LOWORD(wParam) != WA_INACTIVE);
             return 0;
         case DM_GETDEFID:
             return MAKELRESULT(IDOK, DC_HASDEFID);
@@ -227,6 +225,14 @@ LRESULT TAboutBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+// OK is the only control that takes the focus; it gets it back whenever the box is activated,
+// so that Enter presses it.
+void TAboutBox::onActivate(bool active) {
+    if (active) {
+        SetFocus(m_okButton);
+    }
 }
 
 HBRUSH TAboutBox::colourLabel(HDC dc, HWND label) const {

@@ -42,6 +42,7 @@ private:
     HBRUSH colourLabel(HDC dc, HWND label) const;
     bool setCursorOver(HWND control) const;
     void paintPanel();
+    void onActivate(bool active);
     void onCommand(int id, int notification);
 
     void OKButtonClick();
