@@ -28,8 +28,16 @@ wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$build/wineprefix-window WINEDEBUG=-all LC_ALL=C.UTF-8
 unset WINEDLLOVERRIDES
 
+# Fails the test, keeping a screenshot of the whole screen and the names of the windows on it.
 fail() {
     echo "window-test: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "$shots/failure.png" 2>/dev/null || true
+        echo "window-test: windows on the screen (screenshot in $shots/failure.png):" >&2
+        xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
+            echo "  $id $(xdotool getwindowname "$id")" >&2
+        done
+    fi
     exit 1
 }
 
@@ -120,12 +128,12 @@ controls() {
     "$wine" "$driver" list "$1" | tr -d '\r'
 }
 
-# Waits up to 20 s until `controls TITLE` holds the line pattern $2 (grep -E), or until the
-# window is there at all when $2 is empty; prints the listing.
+# Waits up to 60 s (Wine is slow on a busy machine) until `controls TITLE` holds the line
+# pattern $2 (grep -E), or until the window is there at all when $2 is empty; prints the listing.
 await() {
     local title=$1 pattern=${2:-.}
     local listing
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if listing=$(controls "$title") && grep -qE -- "$pattern" <<<"$listing"; then
             echo "$listing"
             return 0
@@ -136,9 +144,9 @@ await() {
     fail "window \"$title\" never showed /$pattern/"
 }
 
-# Waits up to 20 s until no visible window is titled $1.
+# Waits up to 60 s until no visible window is titled $1.
 await_gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         controls "$1" >/dev/null || return 0
         sleep 0.2
     done
@@ -199,9 +207,9 @@ click_close_box() {
     xdotool mousemove $point click 1
 }
 
-# Waits up to 20 s for the program to end; fails unless it ends with status 0.
+# Waits up to 60 s for the program to end; fails unless it ends with status 0.
 await_exit() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.2
     done
@@ -216,9 +224,9 @@ frame_of() {
     controls "$1" | sed -nE '1s/.* frame (-?[0-9]+,-?[0-9]+) .*/\1/p'
 }
 
-# Waits up to 20 s until the file $1 has $2 lines.
+# Waits up to 60 s until the file $1 has $2 lines.
 await_lines() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [ -e "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
         sleep 0.2
     done

@@ -170,15 +170,17 @@ ScreenPoint TAboutBox::position() const {
     return {frame.left, frame.top};
 }
 
-// Enter with Shift, Ctrl or Alt held would press OK through IsDialogMessageW as well; it is
-// swallowed instead. IsDialogMessageW turns Esc into IDCANCEL, which the box ignores.
+// Enter with Shift, Ctrl or Alt held would press OK through IsDialogMessageW as well; it goes
+// the ordinary way instead, to OK, which takes no Enter, and to the system, which then knows
+// that a released Alt was part of a key combination and opens no menu. IsDialogMessageW turns
+// Esc into IDCANCEL, which the box ignores.
 bool TAboutBox::preTranslateMessage(MSG& message) {
     if (message.hwnd != m_window && !IsChild(m_window, message.hwnd)) {
         return false;
     }
     const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
     if (keyDown && message.wParam == VK_RETURN && isModifierHeld()) {
-        return true;
+        return false;
     }
     return IsDialogMessageW(m_window, &message) != FALSE;
 }
