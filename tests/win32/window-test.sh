@@ -318,6 +318,19 @@ keys_to "Save As" Escape
 await_gone "Save As"
 cmp -s "$work/expected/Attack.tac" "$folder/Attack.tac" || fail "a cancelled save changed Attack.tac"
 
+# A name outside ASCII, typed as Unicode, names the file and the tactic as pkm2tac does.
+unicode_name="Ñandú 1"
+rm -f "$folder/$unicode_name.tac"
+click "$main" 'Save as\.\.\.".* 152,16 '
+await "Save As" >/dev/null
+type_into "Save As" "$unicode_name"
+keys_to "Save As" Return
+await_gone "Save As"
+"$wine" "$pkm2tac" -t 1 -o "$(windows_path "$work/expected/$unicode_name")" \
+    "$(windows_path "$folder/sample.pkm")" >/dev/null
+cmp "$work/expected/$unicode_name.tac" "$folder/$unicode_name.tac" ||
+    fail "$unicode_name.tac is not tactic 1 under that name"
+
 # A match that is not there: the open dialog offers the name chosen last, and the error box,
 # owned by the main window, names the file and ends in a full stop.
 keys_to "$main" Escape alt+m l
