@@ -155,6 +155,7 @@ await_gone() {
 
 # The X window that Wine made for the top-level window titled $1.
 x_window() {
+    # shellcheck disable=SC2001 # one sed escapes every special character at once
     xdotool search --onlyvisible --name "^$(sed 's/[.[\*^$]/\\&/g' <<<"$1")\$" | head -n 1
 }
 
@@ -176,14 +177,20 @@ type_into() {
     "$wine" "$driver" type "$2"
 }
 
-# A left click at the centre of the control whose listing line matches $2 in window $1.
-click() {
-    local line point
+# The screen point "X Y" at the centre of the control whose listing line matches $2 in the
+# window titled $1.
+centre_of() {
+    local line
     line=$(controls "$1" | grep -E -m 1 -- "$2") || fail "no control /$2/ in \"$1\""
-    point=$(sed -E 's/.* centre (-?[0-9]+),(-?[0-9]+)$/\1 \2/' <<<"$line")
+    sed -E 's/.* centre (-?[0-9]+),(-?[0-9]+)$/\1 \2/' <<<"$line"
+}
+
+# A left click at the centre of that control.
+click() {
+    local x y
+    read -r x y <<<"$(centre_of "$1" "$2")"
     xdotool windowactivate --sync "$(x_window "$1")"
-    # shellcheck disable=SC2086
-    xdotool mousemove $point click 1
+    xdotool mousemove "$x" "$y" click 1
 }
 
 screenshot() {
@@ -202,9 +209,10 @@ screenshot_screen() {
 click_close_box() {
     local point
     point=$("$wine" "$driver" closebox "$1" | tr -d '\r') || fail "no close box on \"$1\": $point"
+    local x y
+    read -r x y <<<"$point"
     xdotool windowactivate --sync "$(x_window "$1")"
-    # shellcheck disable=SC2086
-    xdotool mousemove $point click 1
+    xdotool mousemove "$x" "$y" click 1
 }
 
 # Waits up to 60 s for the program to end; fails unless it ends with status 0.
@@ -291,8 +299,8 @@ screenshot "$main" main-window-loaded
 folder=$(dirname "$program")
 rm -f "$folder/Attack.tac"
 # The tooltip "Save" over an enabled Save as... button.
-line=$(controls "$main" | grep -E -m 1 'Save as\.\.\.".* 152,16 ')
-xdotool mousemove $(sed -E 's/.* centre (-?[0-9]+),(-?[0-9]+)$/\1 \2/' <<<"$line")
+read -r x y <<<"$(centre_of "$main" 'Save as\.\.\.".* 152,16 ')"
+xdotool mousemove "$x" "$y"
 await "Save" '^window tooltips_class32 ' >/dev/null
 screenshot_screen main-window-tooltip "$main" 320 200
 click "$main" 'Save as\.\.\.".* 152,64 '
