@@ -59,16 +59,21 @@ bench: deps
 clean: clean-windows
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release build-windows-release dist
 
-# The core and its tests cross-built for Windows with mingw-w64 and run under Wine, with a
-# Wine prefix inside $(WINDOWS_DIR); installs the cross-compiler and Wine on first use.
+# The core, pkm2tac, the Win32 desktop program and their tests cross-built for Windows with
+# mingw-w64 and run under Wine, with Wine prefixes inside $(WINDOWS_DIR); installs the
+# cross-compiler and Wine on first use and cross-builds libjpeg-turbo once per build folder.
 WINDOWS_DIR ?= build-windows
+WINDOWS_LIBJPEG = $(abspath $(WINDOWS_DIR))/libjpeg-turbo/install
 
 .PHONY: test-windows clean-windows
 
 test-windows:
 	scripts/install-deps windows
+	scripts/build-windows-libjpeg $(WINDOWS_DIR)
 	cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVELLOQUIN_BUILD_GUI=OFF
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DJPEG_INCLUDE_DIR=$(WINDOWS_LIBJPEG)/include \
+		-DJPEG_LIBRARY=$(WINDOWS_LIBJPEG)/lib/libjpeg.a
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
 

@@ -1,0 +1,195 @@
+// A small Win32 helper for the real-window test, run under Wine beside the program:
+//
+//   window_driver list TITLE      prints the visible top-level window with exactly this title:
+//                                 its class, its client area's size and screen place, then each
+//                                 control with its class, text, enabled state and rectangle
+//                                 (client coordinates) and the screen point at its centre;
+//                                 exit status 1 when there is no such window
+//   window_driver closebox TITLE  prints the screen point at the centre of that window's close
+//                                 box, found by asking the window what lies where
+//   window_driver type TEXT       types TEXT into the focused window as Unicode key events,
+//                                 which xdotool cannot do for characters outside ASCII
+//   window_driver record FILE ARG appends ARG and a line feed to FILE: the stand-in for the
+//                                 program that mailto: links are handed to
+//
+// Text is printed and taken as UTF-8.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+// WM_GETTEXT, which GetWindowTextW does not send to another process's windows: an edit
+// control's text is not its window title.
+std::wstring textOf(HWND window) {
+    std::vector<wchar_t> text(4096);
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                            SMTO_ABORTIFHUNG, 5000, &length) == 0) {
+        return {};
+    }
+    return {text.data(), static_cast<std::size_t>(length)};
+}
+
+std::wstring classOf(HWND window) {
+    std::vector<wchar_t> name(256);
+    const int length = GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+    return {name.data(), static_cast<std::size_t>(length)};
+}
+
+struct Search {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchTitle(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<Search*>(lParam);
+    if (IsWindowVisible(window) && textOf(window) == search->title) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND find(const std::wstring& title) {
+    Search search{title};
+    EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        std::printf("no window \"%s\"\n", utf8(title).c_str());
+    }
+    return search.found;
+}
+
+BOOL CALLBACK printControl(HWND control, LPARAM lParam) {
+    const HWND top = reinterpret_cast<HWND>(lParam);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&rect), 2);
+    std::printf("control %s \"%s\" %s %s %ld,%ld %ldx%ld centre %ld,%ld\n",
+                utf8(classOf(control)).c_str(), utf8(textOf(control)).c_str(),
+                IsWindowEnabled(control) ? "enabled" : "disabled",
+                IsWindowVisible(control) ? "visible" : "hidden", rect.left, rect.top,
+                rect.right - rect.left, rect.bottom - rect.top, centre.x, centre.y);
+    return TRUE;
+}
+
+int list(const std::wstring& title) {
+    const HWND window = find(title);
+    if (window == nullptr) {
+        return 1;
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    std::printf("window %s client %ldx%ld at %ld,%ld frame %ld,%ld %ldx%ld %s\n",
+                utf8(classOf(window)).c_str(), client.right, client.bottom, origin.x, origin.y,
+                frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                IsWindowEnabled(window) ? "enabled" : "disabled");
+    EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
+    return 0;
+}
+
+LRESULT hitTest(HWND window, LONG x, LONG y) {
+    DWORD_PTR hit = HTNOWHERE;
+    SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+    return static_cast<LRESULT>(hit);
+}
+
+// The close box lies in the caption's right end: found going down a column near the frame's
+// right edge, then measured along its row and its column.
+int closeBox(const std::wstring& title) {
+    const HWND window = find(title);
+    if (window == nullptr) {
+        return 1;
+    }
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG probeX = frame.right - 10;
+    LONG y = frame.top;
+    while (y < frame.top + 48 && hitTest(window, probeX, y) != HTCLOSE) {
+        ++y;
+    }
+    if (y == frame.top + 48) {
+        std::printf("no close box\n");
+        return 1;
+    }
+    LONG left = probeX;
+    while (hitTest(window, left - 1, y) == HTCLOSE) {
+        --left;
+    }
+    LONG right = probeX;
+    while (hitTest(window, right + 1, y) == HTCLOSE) {
+        ++right;
+    }
+    const LONG x = (left + right) / 2;
+    LONG bottom = y;
+    while (hitTest(window, x, bottom + 1) == HTCLOSE) {
+        ++bottom;
+    }
+    std::printf("%ld %ld\n", x, (y + bottom) / 2);
+    return 0;
+}
+
+int type(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (const wchar_t character : text) {
+        for (const DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = character;
+            input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+            inputs.push_back(input);
+        }
+    }
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    return sent == inputs.size() ? 0 : 1;
+}
+
+int record(const std::wstring& file, const std::wstring& argument) {
+    FILE* out = _wfopen(file.c_str(), L"ab");
+    if (out == nullptr) {
+        return 1;
+    }
+    std::fprintf(out, "%s\n", utf8(argument).c_str());
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"list" && argc == 3) {
+        return list(argv[2]);
+    }
+    if (command == L"closebox" && argc == 3) {
+        return closeBox(argv[2]);
+    }
+    if (command == L"type" && argc == 3) {
+        return type(argv[2]);
+    }
+    if (command == L"record" && argc == 4) {
+        return record(argv[2], argv[3]);
+    }
+    std::fprintf(
+        stderr, "usage: window_driver list TITLE | closebox TITLE | type TEXT | record FILE ARG\n");
+    return 2;
+}

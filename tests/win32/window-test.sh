@@ -1,0 +1,429 @@
+#!/usr/bin/env bash
+# The Win32 desktop program as a user drives it, under Wine on a private Xvfb with a window
+# manager: Match > Load of the example match typed into the open dialog, Save as... of tactic 2
+# typed into the save dialog and compared byte for byte with pkm2tac's file, a missing match
+# and its error box, the about box (Esc, Shift+Enter and Ctrl+Enter do nothing, Enter and the
+# close box hide it, it comes back where it was left, its mail link), Exit with the about box
+# open, and the close box of the main window. Screenshots of every window land in
+# BUILD_DIR/screenshots.
+#
+#   window-test.sh BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE
+set -euo pipefail
+
+if [ $# -ne 4 ]; then
+    echo "usage: $0 BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+program=$(realpath "$2")
+driver=$(realpath "$3")
+pkm2tac=$(realpath "$4")
+work=$build/window-test
+shots=$build/screenshots
+rm -rf "$work" "$shots"
+mkdir -p "$work" "$shots"
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEPREFIX=$build/wineprefix-window WINEDEBUG=-all LC_ALL=C.UTF-8
+unset WINEDLLOVERRIDES
+
+# Fails the test, keeping a screenshot of the whole screen and the names of the windows on it.
+fail() {
+    echo "window-test: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "$shots/failure.png" 2>/dev/null || true
+        echo "window-test: windows on the screen (screenshot in $shots/failure.png):" >&2
+        xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
+            echo "  $id $(xdotool getwindowname "$id")" >&2
+        done
+    fi
+    exit 1
+}
+
+# The Windows name of a file here: Wine's Z: drive is the root of the file system.
+windows_path() {
+    local path=$1
+    echo "Z:${path//\//\\}"
+}
+
+pids=()
+# Wine first, while its X server is still there; then the window manager and the X server.
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+# An X server of our own on the first free display from :60 to :69. Xvfb writes the display
+# number to the given descriptor once it accepts clients.
+start_xvfb() {
+    local display
+    for display in $(seq 60 69); do
+        [ -e "/tmp/.X$display-lock" ] && continue
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 \
+            3>"$work/xvfb-display" 2>"$work/xvfb.log" &
+        local pid=$!
+        for _ in $(seq 100); do
+            if [ -s "$work/xvfb-display" ]; then
+                pids+=("$pid")
+                export DISPLAY=":$display"
+                return 0
+            fi
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$pid" 2>/dev/null || true
+    done
+    fail "no free X display between :60 and :69"
+}
+
+start_xvfb
+# Without a window manager Wine waits about 2 s on every window it hides.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=("$!")
+
+# The test's own Wine prefix, made once per build folder: Wine's own fonts copied in (Wine on
+# Debian does not find them where the package puts them), Times New Roman and Arial mapped to
+# their Liberation look-alikes, no window manager frames round Wine's own, and a stand-in for
+# the program that mailto: links go to, which records what it is given.
+mailto_log=$work/mailto.txt
+# A .reg file's string: backslashes and quotes escaped, in quotes.
+reg_string() {
+    local text=${1//\\/\\\\}
+    printf '"%s"' "${text//\"/\\\"}"
+}
+prepare_prefix() {
+    if [ ! -e "$WINEPREFIX/velloquin-window-test" ]; then
+        rm -rf "$WINEPREFIX"
+        WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
+            { cat "$work/wineboot.log"; fail "cannot create the Wine prefix"; }
+        cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+        touch "$WINEPREFIX/velloquin-window-test"
+    fi
+    local handler
+    handler="\"$(windows_path "$driver")\" record \"$(windows_path "$mailto_log")\" \"%1\""
+    cat >"$work/settings.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"Times New Roman"="Liberation Serif"
+"Arial"="Liberation Sans"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Decorated"="N"
+
+[HKEY_CLASSES_ROOT\\mailto\\shell\\open\\command]
+@=$(reg_string "$handler")
+REG
+    "$wine" regedit /S "$(windows_path "$work/settings.reg")"
+}
+prepare_prefix
+
+# The control listing of the window titled $1 (see WindowDriver.cpp), or failure.
+controls() {
+    "$wine" "$driver" list "$1" | tr -d '\r'
+}
+
+# Waits up to 60 s (Wine is slow on a busy machine) until `controls TITLE` holds the line
+# pattern $2 (grep -E), or until the window is there at all when $2 is empty; prints the listing.
+await() {
+    local title=$1 pattern=${2:-.}
+    local listing
+    for _ in $(seq 300); do
+        if listing=$(controls "$title") && grep -qE -- "$pattern" <<<"$listing"; then
+            echo "$listing"
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "$listing" >&2
+    fail "window \"$title\" never showed /$pattern/"
+}
+
+# Waits up to 60 s until no visible window is titled $1.
+await_gone() {
+    for _ in $(seq 300); do
+        controls "$1" >/dev/null || return 0
+        sleep 0.2
+    done
+    fail "window \"$1\" is still showing"
+}
+
+# The X window that Wine made for the top-level window titled $1.
+x_window() {
+    # shellcheck disable=SC2001 # one sed escapes every special character at once
+    xdotool search --onlyvisible --name "^$(sed 's/[.[\*^$]/\\&/g' <<<"$1")\$" | head -n 1
+}
+
+# Keys as xdotool names them, sent to the window titled $1 once it is active; Escape first, so
+# that no menu is left in menu mode.
+keys_to() {
+    local title=$1
+    shift
+    local id
+    id=$(x_window "$title")
+    [ -n "$id" ] || fail "no X window for \"$title\""
+    xdotool windowactivate --sync "$id"
+    xdotool key --clearmodifiers "$@"
+}
+
+# Text typed by the Win32 helper into the window titled $1 once it is active.
+type_into() {
+    xdotool windowactivate --sync "$(x_window "$1")"
+    "$wine" "$driver" type "$2"
+}
+
+# The screen point "X Y" at the centre of the control whose listing line matches $2 in the
+# window titled $1.
+centre_of() {
+    local line
+    line=$(controls "$1" | grep -E -m 1 -- "$2") || fail "no control /$2/ in \"$1\""
+    sed -E 's/.* centre (-?[0-9]+),(-?[0-9]+)$/\1 \2/' <<<"$line"
+}
+
+# A left click at the centre of that control.
+click() {
+    local x y
+    read -r x y <<<"$(centre_of "$1" "$2")"
+    xdotool windowactivate --sync "$(x_window "$1")"
+    xdotool mousemove "$x" "$y" click 1
+}
+
+screenshot() {
+    import -window "$(x_window "$1")" "$shots/$2.png"
+}
+
+# The screen from the top-left corner of the window titled $2, $3 × $4 pixels: the window with
+# whatever lies over it.
+screenshot_screen() {
+    local frame
+    frame=$(controls "$2" | sed -nE '1s/.* frame (-?[0-9]+),(-?[0-9]+) .*/+\1+\2/p')
+    import -window root -crop "$3x$4$frame" +repage "$shots/$1.png"
+}
+
+# A left click on the close box of the window titled $1.
+click_close_box() {
+    local point
+    point=$("$wine" "$driver" closebox "$1" | tr -d '\r') || fail "no close box on \"$1\": $point"
+    local x y
+    read -r x y <<<"$point"
+    xdotool windowactivate --sync "$(x_window "$1")"
+    xdotool mousemove "$x" "$y" click 1
+}
+
+# Waits up to 60 s for the program to end; fails unless it ends with status 0.
+await_exit() {
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "$1 did not end the program"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "$1 ended the program with status $status"
+}
+
+# The top-left corner of the window titled $1 on the screen, as "X,Y".
+frame_of() {
+    controls "$1" | sed -nE '1s/.* frame (-?[0-9]+,-?[0-9]+) .*/\1/p'
+}
+
+# Waits up to 60 s until the file $1 has $2 lines.
+await_lines() {
+    for _ in $(seq 300); do
+        [ -e "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    fail "$1 never had $2 lines"
+}
+
+echo "window-test: X display $DISPLAY, Wine prefix $WINEPREFIX"
+# Starts the program from the scratch folder; its diagnostics go to a log there.
+start_program() {
+    (cd "$work" && exec "$wine" "$program" 2>>"$work/velloquin.log") &
+    pid=$!
+    pids+=("$pid")
+}
+
+started=$(date +%s%N)
+start_program
+main="Velloquin by Haldrune"
+listing=$(await "$main")
+shown=$(date +%s%N)
+echo "window-test: start to main window $(((shown - started) / 1000000)) ms"
+echo "$listing"
+screenshot "$main" main-window
+
+# Before any Load: both slots not loaded, both Save as... buttons greyed, every control where
+# the layout puts it (client coordinates) in a 217 × 97 client area.
+expect_lines() {
+    local listing=$1
+    shift
+    local line
+    for line in "$@"; do
+        grep -qxF -- "$line" <<<"$(sed -E 's/ centre [-0-9]+,[-0-9]+$//' <<<"$listing")" ||
+            { echo "$listing" >&2; fail "expected the line: $line"; }
+    done
+}
+grep -q '^window TForm1 client 217x97 ' <<<"$listing" || fail "main window's client area: $listing"
+expect_lines "$listing" \
+    'control Button "Tactic #1" enabled visible 0,0 217x49' \
+    'control Static "Status: not loaded" enabled visible 8,24 121x19' \
+    'control Button "Save as..." disabled visible 152,16 57x25' \
+    'control Button "Tactic #2" enabled visible 0,48 217x49' \
+    'control Static "Status: not loaded" enabled visible 8,72 121x19' \
+    'control Button "Save as..." disabled visible 152,64 57x25'
+
+# Match > Load with the example match's full path typed into the open dialog.
+sample=$(windows_path "$(dirname "$program")/sample.pkm")
+keys_to "$main" Escape alt+m l
+await "Open" >/dev/null
+screenshot "Open" open-dialog
+type_into "Open" "$sample"
+keys_to "Open" Return
+await_gone "Open"
+listing=$(await "$main" 'Status: loaded.* 8,72 ')
+expect_lines "$listing" \
+    'control Static "Status: loaded" enabled visible 8,24 121x19' \
+    'control Button "Save as..." enabled visible 152,16 57x25' \
+    'control Static "Status: loaded" enabled visible 8,72 121x19' \
+    'control Button "Save as..." enabled visible 152,64 57x25'
+screenshot "$main" main-window-loaded
+
+# Save as... of tactic 2, "Attack" typed into the save dialog, which starts beside the program:
+# the file is pkm2tac's for the same tactic and name, byte for byte.
+folder=$(dirname "$program")
+rm -f "$folder/Attack.tac"
+# The tooltip "Save" over an enabled Save as... button.
+read -r x y <<<"$(centre_of "$main" 'Save as\.\.\.".* 152,16 ')"
+xdotool mousemove "$x" "$y"
+await "Save" '^window tooltips_class32 ' >/dev/null
+screenshot_screen main-window-tooltip "$main" 320 200
+click "$main" 'Save as\.\.\.".* 152,64 '
+await "Save As" >/dev/null
+screenshot "Save As" save-dialog
+type_into "Save As" "Attack"
+keys_to "Save As" Return
+await_gone "Save As"
+mkdir "$work/expected"
+"$wine" "$pkm2tac" -t 2 -o "$(windows_path "$work/expected/Attack")" \
+    "$(windows_path "$folder/sample.pkm")" >/dev/null
+for _ in $(seq 100); do
+    [ -e "$folder/Attack.tac" ] && break
+    sleep 0.2
+done
+cmp "$work/expected/Attack.tac" "$folder/Attack.tac" || fail "Attack.tac is not tactic 2"
+
+# The save dialog is shared by both buttons and offers the name as it was typed, without the
+# ".tac" the writer added; a cancel writes nothing.
+click "$main" 'Save as\.\.\.".* 152,16 '
+await "Save As" '^control Edit "Attack" ' >/dev/null
+keys_to "Save As" Escape
+await_gone "Save As"
+cmp -s "$work/expected/Attack.tac" "$folder/Attack.tac" || fail "a cancelled save changed Attack.tac"
+
+# A name outside ASCII, typed as Unicode, names the file and the tactic as pkm2tac does.
+unicode_name="Ñandú 1"
+rm -f "$folder/$unicode_name.tac"
+click "$main" 'Save as\.\.\.".* 152,16 '
+await "Save As" >/dev/null
+type_into "Save As" "$unicode_name"
+keys_to "Save As" Return
+await_gone "Save As"
+"$wine" "$pkm2tac" -t 1 -o "$(windows_path "$work/expected/$unicode_name")" \
+    "$(windows_path "$folder/sample.pkm")" >/dev/null
+cmp "$work/expected/$unicode_name.tac" "$folder/$unicode_name.tac" ||
+    fail "$unicode_name.tac is not tactic 1 under that name"
+
+# A match that is not there: the open dialog offers the name chosen last, and the error box,
+# owned by the main window, names the file and ends in a full stop.
+keys_to "$main" Escape alt+m l
+await "Open" '^control Edit "sample\.pkm" ' >/dev/null
+missing=$(windows_path "$work/missing.pkm")
+type_into "Open" "$missing"
+keys_to "Open" Return
+listing=$(await "Velloquin" 'control Static ".*missing\.pkm.*\."')
+grep -q '^window #32770 ' <<<"$listing" || fail "the error box is not a message box: $listing"
+screenshot "Velloquin" error-box
+keys_to "Velloquin" Return
+await_gone "Velloquin"
+
+# About: the box shows centred on the screen, every label sized to its text in its font.
+keys_to "$main" Escape alt+a
+listing=$(await "About...")
+screenshot "About..." about-box
+expect_lines "$listing" \
+    'control Static "Mailto: " enabled visible 16,56 34x13' \
+    'control Static "#ICQ: " enabled visible 176,56 31x13' \
+    'control Button "OK" enabled visible 111,84 75x25'
+grep -qE '^control Static "" enabled visible 16,16 70x32 ' <<<"$listing" || fail "no logo: $listing"
+for label in "Velloquin\" enabled visible 96,16 " "© 2026 Haldrune, made for FM'05\" enabled visible 96,40 " \
+    "hal@example.org\" enabled visible 56,56 " "5310427\" enabled visible 208,56 "; do
+    grep -qF "control Static \"$label" <<<"$listing" || fail "no label $label: $listing"
+done
+grep -q '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ' <<<"$listing" ||
+    fail "the about box is not centred in 1024 x 768: $listing"
+# The logo as libjpeg in the program decoded it, pixel for pixel as Linux's libjpeg (through
+# ImageMagick) decodes the same file: cut from the screenshot at the picture's place.
+read -r client_x client_y frame_x frame_y < <(sed -nE \
+    '1s/.* at (-?[0-9]+),(-?[0-9]+) frame (-?[0-9]+),(-?[0-9]+) .*/\1 \2 \3 \4/p' <<<"$listing")
+convert "$shots/about-box.png" -crop "70x32+$((client_x - frame_x + 16))+$((client_y - frame_y + 16))" \
+    +repage "$work/logo-shown.ppm"
+convert "$(dirname "$0")/../../ui/logo/logo.jpg" "$work/logo-decoded.ppm"
+cmp -s "$work/logo-shown.ppm" "$work/logo-decoded.ppm" ||
+    fail "the logo shown differs from the decoded picture ($work/logo-shown.ppm)"
+
+# Esc does nothing; the mail link hands mailto:ADDRESS to the system's mail program. The
+# recorded link also proves that the keys before it have been handled.
+keys_to "About..." Escape
+click "About..." 'control Static "hal@example\.org"'
+await_lines "$mailto_log" 1
+controls "About..." >/dev/null || fail "Esc closed the about box"
+# Enter with Shift, Ctrl or Alt does nothing either.
+keys_to "About..." shift+Return ctrl+Return alt+Return
+click "About..." 'control Static "hal@example\.org"'
+await_lines "$mailto_log" 2
+controls "About..." >/dev/null || fail "Enter with a modifier closed the about box"
+[ "$(sort -u "$mailto_log")" = "mailto:hal@example.org" ] ||
+    fail "the mail program was given: $(cat "$mailto_log")"
+# Enter, after a click on the link, presses OK.
+keys_to "About..." Return
+await_gone "About..."
+
+# Moved and closed with its close box, the box comes back where it was left.
+keys_to "$main" Escape alt+a
+await "About..." >/dev/null
+[ "$(frame_of "About...")" = 360,315 ] || fail "the about box moved while hidden"
+xdotool windowmove --sync "$(x_window "About...")" 100 80
+for _ in $(seq 50); do
+    [ "$(frame_of "About...")" = 100,80 ] && break
+    sleep 0.1
+done
+click_close_box "About..."
+await_gone "About..."
+keys_to "$main" Escape alt+a
+await "About..." >/dev/null
+[ "$(frame_of "About...")" = 100,80 ] || fail "the about box came back at $(frame_of "About...")"
+
+# While the open dialog is up, the about box takes no input either; a cancel gives it back.
+keys_to "$main" Escape alt+m l
+await "Open" >/dev/null
+await "About..." '^window TAboutBox .* disabled$' >/dev/null
+keys_to "Open" Escape
+await_gone "Open"
+await "About..." '^window TAboutBox .* enabled$' >/dev/null
+
+# Exit with the about box open ends the program at once, with status 0.
+keys_to "$main" Escape alt+e
+await_exit Exit
+
+# The main window's close box ends the program too, with status 0.
+start_program
+await "$main" >/dev/null
+click_close_box "$main"
+await_exit "The main window's close box"
+echo "window-test: passed; screenshots in $shots"

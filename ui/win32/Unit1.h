@@ -1,0 +1,85 @@
+#pragma once
+
+// Form1, the main window: Match > Load reads a match file, the groups "Tactic #1" and
+// "Tactic #2" show which tactic slots hold a block, and each group's Save as... button writes
+// its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
+// file dropped on the window is loaded as if it had been chosen in the open dialog.
+//
+// The window routes its menu items, buttons and dropped files to the window logic and shows
+// what the logic tells it through WindowView.
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Controls.h"
+#include "FileDialog.h"
+#include "Unit2.h"
+#include "WindowLogic.h"
+#include "WindowView.h"
+
+class TForm1 : public WindowView {
+public:
+    explicit TForm1(HINSTANCE instance);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    void show(int showCommand);
+    TAboutBox& AboutBox() { return *m_aboutBox; }
+
+    FileDialog OpenDialog1;  // "FM'05 Matches", shared by Load and by dropped files
+    FileDialog SaveDialog1;  // "FM'05 Tactics", shared by both Save as... buttons
+
+    // WindowView
+    void setStatusText(int k, const std::string& text) override;
+    void setSaveEnabled(int k, bool enabled) override;
+    std::optional<std::string> askMatchFile() override;
+    std::optional<std::string> askTacticFile() override;
+    void showErrorBox(const std::string& message) override;
+    void showAboutBox(std::optional<ScreenPoint> at) override;
+    void raiseAboutBox() override;
+    void hideAboutBox() override;
+    [[nodiscard]] ScreenPoint aboutBoxPosition() const override;
+    void quit() override;
+
+private:
+    // One group box: its status label, its Save as... button and the button's tooltip.
+    struct TacticGroup {
+        HWND status = nullptr;
+        HWND save = nullptr;
+        HWND tooltip = nullptr;
+    };
+
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    void createGroup(int k);
+    HWND createTooltip(HWND button);
+    void onCommand(int id, int notification);
+
+    void FormCreate();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    void save1Click();
+    void save2Click();
+    void WMDropFiles(HDROP drop);
+
+    TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
+    std::optional<std::wstring> runDialog(FileDialog& dialog);
+    [[nodiscard]] HWND aboutBoxWindow() const;
+
+    HINSTANCE m_instance;
+    HWND m_window = nullptr;
+    Font m_font;
+    Font m_groupFont;
+    Font m_statusFont;
+    Font m_buttonFont;
+    std::array<TacticGroup, 2> m_groups;
+    std::unique_ptr<TAboutBox> m_aboutBox;
+    WindowLogic m_logic{*this};
+};
