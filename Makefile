@@ -73,7 +73,7 @@ test-windows:
 	cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DJPEG_INCLUDE_DIR=$(WINDOWS_LIBJPEG)/include \
-		-DJPEG_LIBRARY=$(WINDOWS_LIBJPEG)/lib/libjpeg.a
+		-DJPEG_LIBRARY=$(WINDOWS_LIBJPEG)/lib/libjpeg.a -DVELLOQUIN_BUILD_GUI=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
 
