@@ -1,5 +1,6 @@
-// pkm2tac end to end: the built program runs in a scratch folder of generated matches, and its
-// output, error output, exit status and the files it leaves are compared with what it promises.
+// pkm2tac on a scratch folder of generated matches: its output, error output, exit status and
+// the files it leaves are compared with what it promises. Run in process, but for a standard
+// output that fails, which needs the real program.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "MatchScan.h"
-#include "RunProgram.h"
+#include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
 
@@ -20,12 +21,6 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 using Result = ProgramResult;
-
-// Runs pkm2tac with args in folder cwd. Standard output goes to stdoutPath when given.
-Result RunPkm2tac(const std::vector<std::string>& args, const fs::path& cwd,
-                  const std::string& stdoutPath = {}) {
-    return RunProgram(PKM2TAC_PATH, args, cwd, stdoutPath);
-}
 
 std::string Joined(const std::vector<std::string>& args) {
     std::string text;
@@ -182,7 +177,7 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.why) + ":" + Joined(c.args));
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -193,7 +188,7 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
 TEST(Pkm2tac, ListsTheSampleMatch) {
     const std::string sample = VELLOQUIN_SOURCE_DIR "/examples/sample.pkm";
     const TempDir dir;
-    const Result result = RunPkm2tac({"--list", sample}, dir.path());
+    const Result result = RunPkm2tacInProcess({"--list", sample}, dir.path());
     EXPECT_EQ(result.out,
               sample + ": tactic 1 at offset 1541\n" + sample + ": tactic 2 at offset 3624\n");
     EXPECT_EQ(result.err, "");
@@ -403,7 +398,7 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
         for (const std::string& name : c.existing) {
             WriteBytes(dir / name, kOldFile);
         }
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -466,7 +461,7 @@ TEST(Pkm2tac, RefusesUnusableCommandLinesWithAHint) {
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err,
                   "pkm2tac: " + c.problem + "\nTry 'pkm2tac --help' for more information.\n");
@@ -491,7 +486,7 @@ TEST(Pkm2tac, ShowsHelpAndVersionWhereTheyStand) {
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         if (c.help) {
             EXPECT_TRUE(result.out.starts_with("Usage: pkm2tac [OPTION]... MATCH...\n"));
             EXPECT_NE(result.out.find("\n  -q, --quiet "), std::string::npos);
@@ -507,7 +502,7 @@ TEST(Pkm2tac, ShowsHelpAndVersionWhereTheyStand) {
 TEST(Pkm2tac, ReportsAListingThatCannotBeWritten) {
     const TempDir dir;
     MakeMatches(dir);
-    const Result result = RunPkm2tac({"--list", "two.pkm"}, dir.path(), "/dev/full");
+    const Result result = RunPkm2tacProgram({"--list", "two.pkm"}, dir.path(), "/dev/full");
     EXPECT_EQ(result.err, "pkm2tac: cannot write to standard output.\n");
     EXPECT_EQ(result.status, 1);
 }
