@@ -26,7 +26,7 @@ std::string Pkm2tacPath() {
     return Utf8FromPath(std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS);
 }
 
-ProgramResult RunPkm2tac(const std::vector<std::string>& args, const TempDir& cwd) {
+ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args, const TempDir& cwd) {
     return RunProgram(Pkm2tacPath(), args, cwd.path());
 }
 
@@ -47,7 +47,7 @@ const std::string kDerby = "Derby \xC3\xA9t\xC3\xA9";  // "Derby été"
 TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     TempDir dir;
     WriteBytes(dir / (kDerby + ".pkm"), TwoTacticMatch(0x11, 0x22));
-    const ProgramResult result = RunPkm2tac({"--list", kDerby + ".pkm"}, dir);
+    const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
                               ".pkm: tactic 2 at offset 1001\n");
@@ -63,7 +63,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     WriteBytes(dir / (kDerby + "-1.tac"), old);
 
     // The names go into the current folder, not the match's: the folder ends at a backslash.
-    ProgramResult result = RunPkm2tac({match}, dir);
+    ProgramResult result = RunPkm2tacProgram({match}, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               match + ": tactic 2 -> " + kDerby + "-2.tac (tactic name \"" + kDerby + "-2\")\n");
@@ -72,7 +72,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
 
-    result = RunPkm2tac({"--force", "--quiet", match}, dir);
+    result = RunPkm2tacProgram({"--force", "--quiet", match}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), ImageFor(kDerby + "-1", BlockOf(0x11)));
     EXPECT_EQ(dir.entries(),
@@ -100,7 +100,7 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
         WriteBytes(dir / "m.pkm", TwoTacticMatch(0x11, 0x22));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"-t", "1"});
-        const ProgramResult result = RunPkm2tac(args, dir);
+        const ProgramResult result = RunPkm2tacProgram(args, dir);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, std::string("m.pkm: tactic 1 -> ") + c.written + " (tactic name \"" +
                                   c.tacticName + "\")\n");
