@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "MountNamespace.h"
 #include "Pkm2tacRuns.h"
@@ -33,7 +34,7 @@ TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
     fs::create_directory(dir.path() / "folder.pkm");
     fs::create_symlink("nowhere.pkm", dir.path() / "dangling.pkm");
     fs::create_symlink("loop.pkm", dir.path() / "loop.pkm");
-    WriteBytes(dir / "good.pkm", MatchWith({BlockOf(1)}));
+    WriteBytes(dir / "good.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
     const ProgramResult result = RunPkm2tacInProcess(
         {"--list", "pipe.pkm", "folder.pkm", "/dev/zero", "dangling.pkm", "loop.pkm", "good.pkm"},
         dir.path());
@@ -49,7 +50,7 @@ TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
 
 TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
     const TempDir dir;
-    const Bytes tail = MatchWith({BlockOf(1)});
+    const Bytes tail = MatchOf(BlocksInARow({BlockOf(1)}));
     const std::uint64_t start = (std::uint64_t{1} << 32) + 7;
     // Sparse: the zero bytes before the match's tail take no disk space.
     const int fd = ::open((dir / "big.pkm").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -66,7 +67,7 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
     const TempDir dir;
     for (const std::string stem : {"with space", "quote's \"double\"", "new\nline", "bad \xFF"}) {
         SCOPED_TRACE(stem);
-        WriteBytes(dir / (stem + ".pkm"), MatchWith({BlockOf(1)}));
+        WriteBytes(dir / (stem + ".pkm"), MatchOf(BlocksInARow({BlockOf(1)})));
         const ProgramResult result = RunPkm2tacInProcess({"--tactic=1", stem + ".pkm"}, dir.path());
         EXPECT_EQ(result.out, stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" +
                                   StoredTacticName(stem + "-1") + "\")\n");
@@ -78,7 +79,7 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
 
 TEST(Pkm2tacFaults, AFileSizeLimitIsDiskFullAndTheOldFileStays) {
     const TempDir dir;
-    WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
     const Bytes old(300, 0x7E);
     WriteBytes(dir / "m-1.tac", old);
     const ProgramResult result =
@@ -110,7 +111,7 @@ TEST(Pkm2tacFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         fs::create_directory(dir.path() / "out");
         const std::string out = dir / "out";
         const int verdict = InPrivateMountNamespace([&] {
@@ -142,7 +143,7 @@ TEST(Pkm2tacFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
 
 TEST(Pkm2tacFaults, DestinationsThatAreFoldersOrLinks) {
     const TempDir dir;
-    WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
     fs::create_directory(dir.path() / "folder.tac");
     fs::create_directory(dir.path() / "real");
     WriteBytes(dir / "real/target.tac", Bytes(10, 0));
@@ -172,7 +173,7 @@ TEST(Pkm2tacFaults, AnInterruptedBatchLeavesEachFileOldOrNew) {
     std::vector<std::string> args = {"--force", "--quiet", "--directory", "out"};
     for (int i = 0; i < kMatches; ++i) {
         const std::string name = "m" + std::to_string(i) + ".pkm";
-        WriteBytes(dir / name, MatchWith({BlockOf(1), BlockOf(2)}));
+        WriteBytes(dir / name, MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
         args.push_back(name);
     }
     fs::create_directory(dir.path() / "out");

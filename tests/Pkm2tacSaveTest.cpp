@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
@@ -75,7 +76,7 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         for (const char* folder : {"shared", "guarded", "own"}) {
             fs::create_directory(dir.path() / folder);
             WriteBytes(dir / folder + "/old.tac", kOld);
@@ -116,8 +117,8 @@ TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
         fs::create_directories(dir.path() / "season1");
         fs::create_directories(dir.path() / "season2");
         fs::create_directories(dir.path() / "out");
-        WriteBytes(dir / "season1/Derby.pkm", MatchWith({BlockOf(1), BlockOf(2)}));
-        WriteBytes(dir / "season2/Derby.pkm", MatchWith({BlockOf(3), BlockOf(4)}));
+        WriteBytes(dir / "season1/Derby.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+        WriteBytes(dir / "season2/Derby.pkm", MatchOf(BlocksInARow({BlockOf(3), BlockOf(4)})));
         std::vector<std::string> args = {"-d", "out", "season1/Derby.pkm", "season2/Derby.pkm"};
         if (force) {
             args.insert(args.begin(), "-f");
@@ -177,7 +178,7 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
         SCOPED_TRACE(std::string(c.faults) + (c.oldExists ? ", old file" : ", no file") +
                      (c.force ? ", forced" : ""));
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         if (c.oldExists) {
             WriteBytes(dir / "m-1.tac", kOld);
         }
@@ -204,7 +205,7 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "replacing" : "new file");
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         fs::create_directory(dir.path() / "out");
         std::vector<std::string> args = {"-q", "-t1", "-d", "out", "m.pkm"};
         if (force) {
@@ -282,7 +283,7 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + (c.terminal ? " on a terminal" : ""));
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         if (c.terminal) {
             EXPECT_EQ(RunOnATerminal(c.args, dir.path()), c.shown);
         } else {

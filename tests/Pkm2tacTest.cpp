@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
@@ -32,22 +33,10 @@ std::string Joined(const std::vector<std::string>& args) {
 
 constexpr std::uint8_t kFiller = 0xEE;
 constexpr std::size_t kGap = 100;
-// Where the blocks of the matches below start: behind the first gap and its signature's 0x00,
-// and behind the first block, the second gap and its 0x00.
+// Where the blocks of the matches below start, laid out by BlocksInARow: behind the first gap
+// and its signature's 0x00, and behind the first block, the second gap and its 0x00.
 constexpr std::uint64_t kFirstOffset = kGap + 1;
 constexpr std::uint64_t kSecondOffset = kFirstOffset + kTacticBlockSize + kGap + 1;
-
-// A match holding the given blocks, each behind a gap of filler and the signature's 0x00.
-Bytes MatchOf(const std::vector<TacticBlock>& blocks, const Bytes& tail = Bytes(kGap, kFiller)) {
-    Bytes match;
-    for (const TacticBlock& block : blocks) {
-        match.insert(match.end(), kGap, kFiller);
-        match.push_back(0x00);
-        match.insert(match.end(), block.begin(), block.end());
-    }
-    match.insert(match.end(), tail.begin(), tail.end());
-    return match;
-}
 
 // The matches every test finds in its folder, by the block fill of each tactic.
 const std::map<std::string, std::vector<std::uint8_t>> kMatches = {
@@ -72,12 +61,13 @@ void MakeMatches(const TempDir& dir) {
             blocks.push_back(BlockOf(fill));
         }
         fs::create_directories((dir.path() / name).parent_path());
-        WriteBytes(dir / name, MatchOf(blocks));
+        WriteBytes(dir / name, MatchOf(BlocksInARow(blocks, kGap, kFiller)));
     }
-    Bytes cut = MatchOf({BlockOf(0x11)}, {});
-    const Bytes cutTail = {0xEE, 0x00, 0xC1, 0x06, 1, 2, 3, 4, 5};
-    cut.insert(cut.end(), cutTail.begin(), cutTail.end());
-    WriteBytes(dir / "cut.pkm", cut);
+    // A second signature one filler byte behind the first block, its block cut short after
+    // C1 06 01 02 03 04 05.
+    const std::size_t cutAt = kFirstOffset + kTacticBlockSize + 1;
+    WriteBytes(dir / "cut.pkm",
+               MatchOf({cutAt + 8, {{kGap, BlockOf(0x11)}, {cutAt, BlockOf(0xFF, 1)}}, kFiller}));
     WriteBytes(dir / "short.pkm", Bytes{0x00, 0xC1});
     fs::create_directory(dir.path() / "out");
     fs::create_directory(dir.path() / "my.tactics");

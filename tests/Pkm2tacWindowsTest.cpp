@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "RunProgram.h"
 #include "SaveFixtures.h"
@@ -30,23 +31,14 @@ ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args, const Temp
     return RunProgram(Pkm2tacPath(), args, cwd.path());
 }
 
-// A match with two tactics: blocks of the given fills at offsets 11 and 1001.
-Bytes TwoTacticMatch(std::uint8_t first, std::uint8_t second) {
-    Bytes match(2000, 0x55);
-    for (const auto& [offset, fill] : {std::pair<std::size_t, std::uint8_t>{10, first},
-                                       std::pair<std::size_t, std::uint8_t>{1000, second}}) {
-        match[offset] = 0x00;
-        const TacticBlock block = BlockOf(fill);
-        std::copy(block.begin(), block.end(), match.begin() + static_cast<long>(offset) + 1);
-    }
-    return match;
-}
+// A match with two tactics: blocks filled with 0x11 and 0x22 at offsets 11 and 1001.
+const MatchLayout kTwoTactics{2000, {{10, BlockOf(0x11)}, {1000, BlockOf(0x22)}}, 0x55};
 
 const std::string kDerby = "Derby \xC3\xA9t\xC3\xA9";  // "Derby été"
 
 TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     TempDir dir;
-    WriteBytes(dir / (kDerby + ".pkm"), TwoTacticMatch(0x11, 0x22));
+    WriteBytes(dir / (kDerby + ".pkm"), MatchOf(kTwoTactics));
     const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
@@ -58,7 +50,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "saves");
     const std::string match = "saves\\" + kDerby + ".pkm";
-    WriteBytes(dir / match, TwoTacticMatch(0x11, 0x22));
+    WriteBytes(dir / match, MatchOf(kTwoTactics));
     const Bytes old(10, 0x7E);
     WriteBytes(dir / (kDerby + "-1.tac"), old);
 
@@ -97,7 +89,7 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         TempDir dir;
         std::filesystem::create_directory(dir.path() / "out");
-        WriteBytes(dir / "m.pkm", TwoTacticMatch(0x11, 0x22));
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"-t", "1"});
         const ProgramResult result = RunPkm2tacProgram(args, dir);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "TacticFile.h"
 
 namespace {
@@ -79,15 +80,8 @@ TEST(EncodeTacticName, GivesOneWindows1252CodePerCharacter) {
     }
 }
 
-TacticBlock SampleBlock() {
-    TacticBlock block{};
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        block[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    }
-    block[0] = 0xC1;
-    block[1] = 0x06;
-    return block;
-}
+// A block whose every byte differs from its neighbours, so that any shift in the image shows.
+const TacticBlock kSampleBlock = BlockOf(5, 13);
 
 void AppendWide(Bytes& bytes, std::string_view text) {
     for (const char c : text) {
@@ -104,7 +98,7 @@ TEST(TacticFileImage, MatchesTheFileLayoutByteForByte) {
     expected.insert(expected.end(), {0x00, 0x00, 0x0C, 0x00, 0x00, 0x00});
     AppendWide(expected, "Quorvanteles");
     expected.insert(expected.end(), 6, 0x00);
-    const TacticBlock block = SampleBlock();
+    const TacticBlock block = kSampleBlock;
     expected.insert(expected.end(), block.begin(), block.end());
     ASSERT_EQ(expected.size(), 944U);
 
@@ -113,7 +107,7 @@ TEST(TacticFileImage, MatchesTheFileLayoutByteForByte) {
 }
 
 TEST(TacticFileImage, NamesOfDifferentLengthsShiftTheSameTail) {
-    const TacticBlock block = SampleBlock();
+    const TacticBlock block = kSampleBlock;
     const Bytes empty = TacticFileImage({}, block);
     const Bytes longest = TacticFileImage(Bytes(127, 'x'), block);
     ASSERT_EQ(empty.size(), 932U);
@@ -125,7 +119,7 @@ TEST(TacticFileImage, NamesOfDifferentLengthsShiftTheSameTail) {
 
 TEST(TacticFileImage, RefusesANameOfMoreThan127Characters) {
     try {
-        TacticFileImage(Bytes(128, 'x'), SampleBlock());
+        TacticFileImage(Bytes(128, 'x'), kSampleBlock);
         FAIL() << "a 128-character name was accepted";
     } catch (const ExtractionError& error) {
         EXPECT_STREQ(error.what(), "Tactic name is longer than 127 characters");
