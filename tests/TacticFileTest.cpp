@@ -15,40 +15,53 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-#ifndef _WIN32
-// The rule with backslashes and drive colons is in TacticFileWindowsTest.
+// The name rule on both systems: the path is the same, but the tactic name is what follows the
+// last folder separator, and those differ. On Windows they are the backslash and the drive
+// colon; the forward slash is none (as in the original rule), although Windows opens the path
+// with it as one. Elsewhere it is the forward slash alone.
 struct NameRuleCase {
     const char* chosen;
     const char* written;
-    const char* tacticName;
+    const char* posixName;
+    const char* windowsName;
 };
 
 TEST(DestinationFromChosenName, AddsTheExtensionAndDerivesTheName) {
     const NameRuleCase cases[] = {
-        {"/Tactics/Attack", "/Tactics/Attack.tac", "Attack"},
-        {"Press.TAC", "Press.TAC", "Press"},
-        {"Press.Tac", "Press.Tac", "Press"},
-        {"a.txt", "a.txt.tac", "a.txt"},
-        // A folder holding ".tac" counts: no extension is added, and four characters go.
-        {"/my.tactics/x", "/my.tactics/x", "x"},
-        {"/d/x.tac/abcd", "/d/x.tac/abcd", ""},
-        {"/d/x.tac/ab", "/d/x.tac/ab", "ab"},  // three characters or fewer stay whole
-        {"a.tac.old", "a.tac.old", "a.tac"},
-        // A backslash is an ordinary character here, not a separator.
-        {"C:\\Tactics\\Attack", "C:\\Tactics\\Attack.tac", "C:\\Tactics\\Attack"},
+        {"/Tactics/Attack", "/Tactics/Attack.tac", "Attack", "/Tactics/Attack"},
+        {"Press.TAC", "Press.TAC", "Press", "Press"},
+        {"Press.Tac", "Press.Tac", "Press", "Press"},
+        {"a.txt", "a.txt.tac", "a.txt", "a.txt"},
+        // A path holding ".tac" counts, in a folder too: no extension is added, and the last
+        // four characters go.
+        {"/my.tactics/x", "/my.tactics/x", "x", "/my.tacti"},
+        {"D:\\my.tactics\\x", "D:\\my.tactics\\x", "D:\\my.tacti", "x"},
+        {"/d/x.tac/abcd", "/d/x.tac/abcd", "", "/d/x.tac/"},
+        {"D:\\x.tac\\abcd", "D:\\x.tac\\abcd", "D:\\x.tac\\", ""},
+        {"/d/x.tac/ab", "/d/x.tac/ab", "ab", "/d/x.ta"},  // three characters or fewer stay whole
+        {"a.tac.old", "a.tac.old", "a.tac", "a.tac"},
+        {"C:\\Tactics\\Attack", "C:\\Tactics\\Attack.tac", "C:\\Tactics\\Attack", "Attack"},
+        {"D:Attack", "D:Attack.tac", "D:Attack", "Attack"},
+        {"\\\\server\\share\\Attack", "\\\\server\\share\\Attack.tac", "\\\\server\\share\\Attack",
+         "Attack"},
+        {"C:\\Tactics/Attack", "C:\\Tactics/Attack.tac", "Attack", "Tactics/Attack"},
         // Characters, not bytes: "é" is one character of two bytes.
-        {"/t/Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9.tac", "Ataqu\xC3\xA9"},
+        {"/t/Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9.tac", "Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9"},
         {"/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9", "/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9.tac",
-         "x.t\xC3\xA9\xC3\xA9\xC3\xA9"},
-        {"/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "a"},
+         "x.t\xC3\xA9\xC3\xA9\xC3\xA9", "/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "a", "/t.tac/a"},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        const char* tacticName = c.windowsName;
+#else
+        const char* tacticName = c.posixName;
+#endif
         const TacticDestination destination = DestinationFromChosenName(c.chosen);
         EXPECT_EQ(destination.path, c.written) << "chosen " << c.chosen;
-        EXPECT_EQ(destination.tacticName, c.tacticName) << "chosen " << c.chosen;
+        EXPECT_EQ(destination.tacticName, tacticName) << "chosen " << c.chosen;
     }
 }
-#endif
 
 TEST(EncodeTacticName, GivesOneWindows1252CodePerCharacter) {
 #ifdef _WIN32
