@@ -35,16 +35,16 @@ TEST(DestinationFromChosenName, AddsTheExtensionAndDerivesTheName) {
         // A path holding ".tac" counts, in a folder too: no extension is added, and the last
         // four characters go.
         {"/my.tactics/x", "/my.tactics/x", "x", "/my.tacti"},
-        {"D:\\my.tactics\\x", "D:\\my.tactics\\x", "D:\\my.tacti", "x"},
+        {R"(D:\my.tactics\x)", R"(D:\my.tactics\x)", R"(D:\my.tacti)", "x"},
         {"/d/x.tac/abcd", "/d/x.tac/abcd", "", "/d/x.tac/"},
-        {"D:\\x.tac\\abcd", "D:\\x.tac\\abcd", "D:\\x.tac\\", ""},
+        {R"(D:\x.tac\abcd)", R"(D:\x.tac\abcd)", R"(D:\x.tac\)", ""},
         {"/d/x.tac/ab", "/d/x.tac/ab", "ab", "/d/x.ta"},  // three characters or fewer stay whole
         {"a.tac.old", "a.tac.old", "a.tac", "a.tac"},
-        {"C:\\Tactics\\Attack", "C:\\Tactics\\Attack.tac", "C:\\Tactics\\Attack", "Attack"},
+        {R"(C:\Tactics\Attack)", R"(C:\Tactics\Attack.tac)", R"(C:\Tactics\Attack)", "Attack"},
         {"D:Attack", "D:Attack.tac", "D:Attack", "Attack"},
-        {"\\\\server\\share\\Attack", "\\\\server\\share\\Attack.tac", "\\\\server\\share\\Attack",
+        {R"(\\server\share\Attack)", R"(\\server\share\Attack.tac)", R"(\\server\share\Attack)",
          "Attack"},
-        {"C:\\Tactics/Attack", "C:\\Tactics/Attack.tac", "Attack", "Tactics/Attack"},
+        {R"(C:\Tactics/Attack)", R"(C:\Tactics/Attack.tac)", "Attack", "Tactics/Attack"},
         // Characters, not bytes: "é" is one character of two bytes.
         {"/t/Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9.tac", "Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9"},
         {"/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9", "/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9.tac",
