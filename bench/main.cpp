@@ -21,9 +21,9 @@
 #include "Contents.h"
 #include "KernelBench.h"
 #include "MatchScan.h"
-#include "RunCommand.h"
+#include "ReferenceScan.h"
+#include "RunProgram.h"
 #include "SignatureSearch.h"
-#include "StepByStepScan.h"
 
 namespace {
 
@@ -106,11 +106,11 @@ struct FileRow {
     }
 };
 
-CommandRun listTactics(const Options& options, const std::string& path) {
-    CommandRun run = RunCommand({options.pkm2tac, "--list", path});
-    if (run.exitStatus != 0 || run.output != path + ": no tactic found\n") {
+ProgramResult listTactics(const Options& options, const std::string& path) {
+    ProgramResult run = RunProgram(options.pkm2tac, {"--list", path});
+    if (run.status != 0 || run.out != path + ": no tactic found\n") {
         throw std::runtime_error("pkm2tac --list " + path + " gave exit status " +
-                                 std::to_string(run.exitStatus) + " and output: " + run.output);
+                                 std::to_string(run.status) + " and output: " + run.out);
     }
     return run;
 }
@@ -121,9 +121,9 @@ std::string blockSizeOperand() {
     return "bs=" + std::to_string(kScanBufferSize / 1024) + "K";
 }
 
-CommandRun readLoop(const std::string& path) {
-    CommandRun run = RunCommand({"dd", "if=" + path, "of=/dev/null", blockSizeOperand()});
-    if (run.exitStatus != 0) {
+ProgramResult readLoop(const std::string& path) {
+    ProgramResult run = RunProgram("dd", {"if=" + path, "of=/dev/null", blockSizeOperand()});
+    if (run.status != 0) {
         throw std::runtime_error("dd failed on " + path);
     }
     return run;
@@ -138,7 +138,7 @@ FileRow measureFile(const Options& options, Content content) {
     long peakRssKiB = 0;
     for (int round = 0; round < options.runs; ++round) {
         const auto scan = [&] {
-            const CommandRun run = listTactics(options, file.path());
+            const ProgramResult run = listTactics(options, file.path());
             scans.push_back(run.seconds);
             peakRssKiB = std::max(peakRssKiB, run.peakRssKiB);
         };
@@ -202,10 +202,11 @@ void printStepByStepComparison(const Options& options) {
     for (int run = 0; run < 21; ++run) {
         ours.push_back(secondsOf(ourScan));
     }
-    int captures = 0;
-    const double stepByStep = secondsOf([&] { captures = StepByStepScan(file.path()); });
-    if (captures != 0) {
-        throw std::runtime_error("the step-by-step scan found a signature where none was planted");
+    ReferenceResult reference;
+    const double stepByStep = secondsOf([&] { reference = ReferenceScanOfFile(file.path()); });
+    if (!reference.captures.empty() || reference.streamReadError) {
+        throw std::runtime_error(
+            "the step-by-step scan did not end as a match without signature does");
     }
     std::printf(
         "\nStep-by-step scan (3-byte read, 2-byte step back, position and size per "

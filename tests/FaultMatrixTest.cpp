@@ -17,6 +17,7 @@
 
 #include "AtomicFile.h"
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "MountNamespace.h"
 #include "SaveFixtures.h"
@@ -40,15 +41,8 @@ std::string ScanError(const std::string& path, int* captures = nullptr) {
     return "";
 }
 
-Bytes MatchWithTwoTactics() {
-    Bytes bytes(4000, 0x55);
-    for (const std::size_t at : {std::size_t{100}, std::size_t{2000}}) {
-        bytes[at] = 0x00;
-        bytes[at + 1] = 0xC1;
-        bytes[at + 2] = 0x06;
-    }
-    return bytes;
-}
+// Two tactics, signatures at 100 and 2000, whose blocks hold the filler after C1 06.
+const MatchLayout kTwoTactics{4000, {{100, BlockOf(0x55)}, {2000, BlockOf(0x55)}}, 0x55};
 
 TEST(MatchFaults, FilesThatAreNoMatchGiveCannotOpen) {
     TempDir dir;
@@ -67,7 +61,7 @@ TEST(MatchFaults, OddFileNamesScanLikeAnyOther) {
          {std::string("with space.pkm"), std::string("quote's \"double\".pkm"),
           std::string("new\nline.pkm"), std::string("not utf-8 \xFF\xFE.pkm"),
           std::string("-starts with a dash.pkm")}) {
-        WriteBytes(dir / name, MatchWithTwoTactics());
+        WriteBytes(dir / name, MatchOf(kTwoTactics));
         int captures = 0;
         EXPECT_EQ(ScanError(dir / name, &captures), "") << name;
         EXPECT_EQ(captures, 2) << name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "MatchScanner.h"
 #include "MemorySource.h"
@@ -24,30 +25,22 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kFiller = 0x55;
 
-// A block that starts like every captured one and is recognisably its own after that.
-TacticBlock MakeBlock(std::uint8_t seed) {
-    TacticBlock block{};
-    block[0] = 0xC1;
-    block[1] = 0x06;
-    for (std::size_t i = 2; i < block.size(); ++i) {
-        block[i] = static_cast<std::uint8_t>(seed + i * 7);
-    }
-    return block;
+// Blocks made with this step are recognisable byte by byte: one captured a byte off shows.
+constexpr std::uint8_t kPatternStep = 7;
+
+TacticBlock PatternedBlock(std::uint8_t seed) {
+    return BlockOf(seed, kPatternStep);
 }
 
 // A match of the given size: filler bytes with a signature and its block planted at each of
-// the given offsets (cut off where the file ends).
-Bytes MakeMatch(std::size_t size, const std::vector<std::size_t>& signatureOffsets) {
-    Bytes bytes(size, kFiller);
+// the given offsets (cut off where the file ends), the blocks patterned from seed 1 on.
+Bytes PatternedMatch(std::size_t size, const std::vector<std::size_t>& signatureOffsets) {
+    MatchLayout layout{size, {}, kFiller};
     std::uint8_t seed = 1;
     for (const std::size_t offset : signatureOffsets) {
-        bytes.at(offset) = 0x00;
-        const TacticBlock block = MakeBlock(seed++);
-        for (std::size_t i = 0; i < block.size() && offset + 1 + i < size; ++i) {
-            bytes[offset + 1 + i] = block[i];
-        }
+        layout.blocks.push_back({offset, PatternedBlock(seed++)});
     }
-    return bytes;
+    return MatchOf(layout);
 }
 
 struct ScanOutcome {
@@ -135,32 +128,35 @@ std::vector<MatchCase> edgeCases(std::size_t B) {
         {"exactly a signature: its only window is examined, no block follows", signature},
         {"three other bytes", {0x00, 0xC1, 0x07}},
         {"signature then one byte: window 0 examined, block short", Concat(signature, {0x01})},
-        {"signature at 0 with exactly its block", MakeMatch(883, {0})},
-        {"block one byte short", MakeMatch(882, {0})},
+        {"signature at 0 with exactly its block", PatternedMatch(883, {0})},
+        {"block one byte short", PatternedMatch(882, {0})},
         {"signature in the last three bytes is never examined",
          Concat(Bytes(1000, kFiller), signature)},
         {"signature in the last four bytes is examined, block short",
          Concat(Concat(Bytes(1000, kFiller), signature), {0x01})},
-        {"second signature inside the first block (882 after)", MakeMatch(3000, {10, 892})},
-        {"second signature just after the first block (883 after)", MakeMatch(3000, {10, 893})},
-        {"a third signature is never looked for, even cut short", MakeMatch(2000, {0, 883, 1766})},
-        {"second block cut short: error after the first capture", MakeMatch(1500, {0, 1000})},
+        {"second signature inside the first block (882 after)", PatternedMatch(3000, {10, 892})},
+        {"second signature just after the first block (883 after)",
+         PatternedMatch(3000, {10, 893})},
+        {"a third signature is never looked for, even cut short",
+         PatternedMatch(2000, {0, 883, 1766})},
+        {"second block cut short: error after the first capture", PatternedMatch(1500, {0, 1000})},
         {"second signature right behind the block, file then ends",
-         Concat(MakeMatch(883, {0}), signature)},
+         Concat(PatternedMatch(883, {0}), signature)},
     };
     if (B < 2 * kTacticBlockSize) {
         return cases;  // a block straddles fills in nearly every case above already
     }
-    cases.insert(cases.end(),
-                 {
-                     {"block straddling the first buffer fill", MakeMatch(B + 2000, {B - 400})},
-                     {"block straddling, next signature right behind it",
-                      MakeMatch(B + 3000, {B - 400, B + 483})},
-                     {"block ends exactly at the buffer end", MakeMatch(B + 100, {B - 883})},
-                     {"block cut short by the end, across a fill", MakeMatch(B + 100, {B - 300})},
-                     {"signatures straddling a later fill",
-                      MakeMatch(3 * B + 2000, {2 * B - 4, 2 * B + 1000})},
-                 });
+    cases.insert(
+        cases.end(),
+        {
+            {"block straddling the first buffer fill", PatternedMatch(B + 2000, {B - 400})},
+            {"block straddling, next signature right behind it",
+             PatternedMatch(B + 3000, {B - 400, B + 483})},
+            {"block ends exactly at the buffer end", PatternedMatch(B + 100, {B - 883})},
+            {"block cut short by the end, across a fill", PatternedMatch(B + 100, {B - 300})},
+            {"signatures straddling a later fill",
+             PatternedMatch(3 * B + 2000, {2 * B - 4, 2 * B + 1000})},
+        });
     return cases;
 }
 
@@ -180,8 +176,8 @@ TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceWhereverASignatureMeetsABuff
     for (const std::size_t boundary : {kScanBufferSize, 2 * kScanBufferSize - 3}) {
         for (std::size_t offset = boundary - 6; offset <= boundary + 2; ++offset) {
             SCOPED_TRACE("signature at " + std::to_string(offset));
-            ExpectSameAsReference(dir, MakeMatch(boundary + 2000, {offset}));
-            ExpectSameAsReference(dir, MakeMatch(offset + 4, {offset}));
+            ExpectSameAsReference(dir, PatternedMatch(boundary + 2000, {offset}));
+            ExpectSameAsReference(dir, PatternedMatch(offset + 4, {offset}));
         }
     }
 }
@@ -219,7 +215,7 @@ TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceWithBuffersOfAnySize) {
             ExpectSame(RunScanBytes(c.bytes, B), ReferenceScan(c.bytes));
         }
         for (std::size_t offset = 0; offset <= 3 * B + 4; ++offset) {
-            const Bytes bytes = MakeMatch(offset + 2 * kTacticBlockSize, {offset});
+            const Bytes bytes = PatternedMatch(offset + 2 * kTacticBlockSize, {offset});
             ExpectSame(RunScanBytes(bytes, B), ReferenceScan(bytes));
         }
         std::uniform_int_distribution<std::size_t> size(0, 3 * B + 2 * kTacticBlockSize);
@@ -237,7 +233,7 @@ TEST_P(FindTacticsOnEachPath, AgreesWithTheReferenceWithBuffersOfAnySize) {
 // bytes made on the fly (pkm2tac's tests read a real sparse file of that size).
 TEST(ScanBytes, ReportsOffsetsBeyondFourGibibytes) {
     const std::uint64_t zeros = (std::uint64_t{1} << 32) + 100;
-    const Bytes tail = MakeMatch(2000, {0, 900});
+    const Bytes tail = PatternedMatch(2000, {0, 900});
     const ScanOutcome outcome = RunScanBytes(tail, kScanBufferSize, zeros);
     EXPECT_EQ(outcome.error, "");
     ASSERT_EQ(outcome.captures.size(), 2U);
@@ -287,24 +283,24 @@ protected:
     }
 
     TempDir m_dir;
-    const TacticBlock m_old1 = MakeBlock(101);
-    const TacticBlock m_old2 = MakeBlock(102);
+    const TacticBlock m_old1 = PatternedBlock(101);
+    const TacticBlock m_old2 = PatternedBlock(102);
 };
 
 TEST_F(ScanMatchTest, FillsEachSlotBeforeReportingIt) {
     const std::string path = m_dir / "match.pkm";
-    WriteBytes(path, MakeMatch(5000, {100, 2000}));
+    WriteBytes(path, PatternedMatch(5000, {100, 2000}));
     std::vector<int> reports;
     ScanMatch(path, [&](int k) {
-        EXPECT_TRUE(TacticSlot(k) == MakeBlock(static_cast<std::uint8_t>(k))) << "slot " << k;
+        EXPECT_TRUE(TacticSlot(k) == PatternedBlock(static_cast<std::uint8_t>(k))) << "slot " << k;
         reports.push_back(k);
     });
     EXPECT_EQ(reports, (std::vector<int>{1, 2}));
 }
 
 TEST_F(ScanMatchTest, AMatchWithOneTacticLeavesSlotTwoAsItWas) {
-    EXPECT_EQ(scan(MakeMatch(2000, {500})), std::vector<int>{1});
-    EXPECT_TRUE(TacticSlot(1) == MakeBlock(1));
+    EXPECT_EQ(scan(PatternedMatch(2000, {500})), std::vector<int>{1});
+    EXPECT_TRUE(TacticSlot(1) == PatternedBlock(1));
     EXPECT_TRUE(TacticSlot(2) == m_old2);
 }
 
@@ -316,11 +312,11 @@ TEST_F(ScanMatchTest, AMatchWithoutTacticsReportsNothingAndChangesNoSlot) {
 
 TEST_F(ScanMatchTest, ABlockCutShortLeavesItsSlotUntouched) {
     const std::string path = m_dir / "match.pkm";
-    WriteBytes(path, MakeMatch(1500, {0, 1000}));
+    WriteBytes(path, PatternedMatch(1500, {0, 1000}));
     std::vector<int> reports;
     EXPECT_THROW(ScanMatch(path, [&](int k) { reports.push_back(k); }), ExtractionError);
     EXPECT_EQ(reports, std::vector<int>{1});
-    EXPECT_TRUE(TacticSlot(1) == MakeBlock(1));
+    EXPECT_TRUE(TacticSlot(1) == PatternedBlock(1));
     EXPECT_TRUE(TacticSlot(2) == m_old2);
 }
 

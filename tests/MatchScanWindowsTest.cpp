@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "OtherOpener.h"
 #include "TempDir.h"
@@ -17,13 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A match with one tactic block, at offset 11.
-Bytes OneTacticMatch() {
-    Bytes bytes(2000, 0x55);
-    bytes[10] = 0x00;
-    bytes[11] = 0xC1;
-    bytes[12] = 0x06;
-    return bytes;
-}
+const MatchLayout kOneTactic{2000, {{10, BlockOf(0x55)}}, 0x55};
 
 int CountTactics(const std::string& path) {
     int count = 0;
@@ -34,7 +29,7 @@ int CountTactics(const std::string& path) {
 TEST(FindTactics, CannotOpenAMatchFileAnotherProgramHoldsWithoutSharing) {
     TempDir dir;
     const std::string path = dir / "held.pkm";
-    WriteBytes(path, OneTacticMatch());
+    WriteBytes(path, MatchOf(kOneTactic));
     {
         const OtherOpener other(path, GENERIC_READ, 0);
         ASSERT_TRUE(other.isOpen());
@@ -51,7 +46,7 @@ TEST(FindTactics, CannotOpenAMatchFileAnotherProgramHoldsWithoutSharing) {
 TEST(FindTactics, SharesTheMatchFileWithNobodyWhileScanning) {
     TempDir dir;
     const std::string path = dir / "match.pkm";
-    WriteBytes(path, OneTacticMatch());
+    WriteBytes(path, MatchOf(kOneTactic));
     int found = 0;
     FindTactics(path, [&](const FoundTactic&) {
         const OtherOpener reader(path, GENERIC_READ,
@@ -67,7 +62,7 @@ TEST(FindTactics, SharesTheMatchFileWithNobodyWhileScanning) {
 TEST(FindTactics, TakesPathsAsUtf8WhateverTheCodePage) {
     TempDir dir;
     for (const char* name : {"Derby \xC3\xA9t\xC3\xA9.pkm", "\xE6\x97\xA5 \xF0\x9F\x98\x80.pkm"}) {
-        WriteBytes(dir / name, OneTacticMatch());
+        WriteBytes(dir / name, MatchOf(kOneTactic));
         EXPECT_EQ(CountTactics(dir / name), 1) << name;
     }
     // "Derby été.pkm" in Windows-1252 bytes is no name of that file, nor of any other.

@@ -1,6 +1,7 @@
 // pkm2tac under faults: odd files offered as matches, odd names, full and read-only file
 // systems, destinations that are folders or links, and a batch interrupted by a signal. Each
 // ends in the exact message and exit status, with no file lost and no temporary file left.
+// Run in process, but under a file-size limit and when killed, which need the real program.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "MountNamespace.h"
-#include "RunProgram.h"
+#include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TacticFile.h"
 #include "TempDir.h"
@@ -26,19 +28,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-ProgramResult RunPkm2tac(const std::vector<std::string>& args, const fs::path& cwd,
-                         const std::vector<std::string>& launcher = {}) {
-    return RunProgram(PKM2TAC_PATH, args, cwd, {}, launcher);
-}
-
 TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
     const TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.pkm").c_str(), 0644), 0);
     fs::create_directory(dir.path() / "folder.pkm");
     fs::create_symlink("nowhere.pkm", dir.path() / "dangling.pkm");
     fs::create_symlink("loop.pkm", dir.path() / "loop.pkm");
-    WriteBytes(dir / "good.pkm", MatchWith({BlockOf(1)}));
-    const ProgramResult result = RunPkm2tac(
+    WriteBytes(dir / "good.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    const ProgramResult result = RunPkm2tacInProcess(
         {"--list", "pipe.pkm", "folder.pkm", "/dev/zero", "dangling.pkm", "loop.pkm", "good.pkm"},
         dir.path());
     EXPECT_EQ(result.err,
@@ -53,7 +50,7 @@ TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
 
 TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
     const TempDir dir;
-    const Bytes tail = MatchWith({BlockOf(1)});
+    const Bytes tail = MatchOf(BlocksInARow({BlockOf(1)}));
     const std::uint64_t start = (std::uint64_t{1} << 32) + 7;
     // Sparse: the zero bytes before the match's tail take no disk space.
     const int fd = ::open((dir / "big.pkm").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -61,7 +58,7 @@ TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(start)),
               static_cast<ssize_t>(tail.size()));
     ::close(fd);
-    const ProgramResult result = RunPkm2tac({"--list", "big.pkm"}, dir.path());
+    const ProgramResult result = RunPkm2tacInProcess({"--list", "big.pkm"}, dir.path());
     EXPECT_EQ(result.out, "big.pkm: tactic 1 at offset " + std::to_string(start + 101) + "\n");
     EXPECT_EQ(result.status, 0);
 }
@@ -70,8 +67,8 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
     const TempDir dir;
     for (const std::string stem : {"with space", "quote's \"double\"", "new\nline", "bad \xFF"}) {
         SCOPED_TRACE(stem);
-        WriteBytes(dir / (stem + ".pkm"), MatchWith({BlockOf(1)}));
-        const ProgramResult result = RunPkm2tac({"--tactic=1", stem + ".pkm"}, dir.path());
+        WriteBytes(dir / (stem + ".pkm"), MatchOf(BlocksInARow({BlockOf(1)})));
+        const ProgramResult result = RunPkm2tacInProcess({"--tactic=1", stem + ".pkm"}, dir.path());
         EXPECT_EQ(result.out, stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" +
                                   StoredTacticName(stem + "-1") + "\")\n");
         EXPECT_EQ(result.status, 0);
@@ -82,11 +79,11 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
 
 TEST(Pkm2tacFaults, AFileSizeLimitIsDiskFullAndTheOldFileStays) {
     const TempDir dir;
-    WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
     const Bytes old(300, 0x7E);
     WriteBytes(dir / "m-1.tac", old);
     const ProgramResult result =
-        RunPkm2tac({"--force", "m.pkm"}, dir.path(), {"prlimit", "--fsize=500", "--"});
+        RunPkm2tacProgram({"--force", "m.pkm"}, dir.path(), {}, {"prlimit", "--fsize=500", "--"});
     EXPECT_EQ(result.err, "pkm2tac: m.pkm: m-1.tac: Disk full.\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(ReadBytes(dir / "m-1.tac"), old);
@@ -114,7 +111,7 @@ TEST(Pkm2tacFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         fs::create_directory(dir.path() / "out");
         const std::string out = dir / "out";
         const int verdict = InPrivateMountNamespace([&] {
@@ -124,7 +121,8 @@ TEST(Pkm2tacFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
             const Bytes old(300, 0x7E);
             WriteBytes(out + "/m-1.tac", old);
             c.damage(out);
-            const ProgramResult result = RunPkm2tac({"-f", "-d", "out", "m.pkm"}, dir.path());
+            const ProgramResult result =
+                RunPkm2tacInProcess({"-f", "-d", "out", "m.pkm"}, dir.path());
             std::vector<std::string> left = FilesUnder(out);
             std::erase(left, "filler");
             const bool held = result.err == c.expectedError && result.status == 1 &&
@@ -145,7 +143,7 @@ TEST(Pkm2tacFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
 
 TEST(Pkm2tacFaults, DestinationsThatAreFoldersOrLinks) {
     const TempDir dir;
-    WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
     fs::create_directory(dir.path() / "folder.tac");
     fs::create_directory(dir.path() / "real");
     WriteBytes(dir / "real/target.tac", Bytes(10, 0));
@@ -154,12 +152,13 @@ TEST(Pkm2tacFaults, DestinationsThatAreFoldersOrLinks) {
     // One true message, with --force or without: a folder is never replaced.
     for (const char* force : {"-f", "-q"}) {
         const ProgramResult folder =
-            RunPkm2tac({force, "-t1", "-o", "folder.tac", "m.pkm"}, dir.path());
+            RunPkm2tacInProcess({force, "-t1", "-o", "folder.tac", "m.pkm"}, dir.path());
         EXPECT_EQ(folder.err, "pkm2tac: m.pkm: folder.tac: File access denied.\n") << force;
         EXPECT_EQ(folder.status, 1) << force;
     }
 
-    const ProgramResult link = RunPkm2tac({"-fq", "-t1", "-o", "link.tac", "m.pkm"}, dir.path());
+    const ProgramResult link =
+        RunPkm2tacInProcess({"-fq", "-t1", "-o", "link.tac", "m.pkm"}, dir.path());
     EXPECT_EQ(link.status, 0) << link.err;
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.tac"));
     EXPECT_EQ(ReadBytes(dir / "real/target.tac"),
@@ -174,7 +173,7 @@ TEST(Pkm2tacFaults, AnInterruptedBatchLeavesEachFileOldOrNew) {
     std::vector<std::string> args = {"--force", "--quiet", "--directory", "out"};
     for (int i = 0; i < kMatches; ++i) {
         const std::string name = "m" + std::to_string(i) + ".pkm";
-        WriteBytes(dir / name, MatchWith({BlockOf(1), BlockOf(2)}));
+        WriteBytes(dir / name, MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
         args.push_back(name);
     }
     fs::create_directory(dir.path() / "out");

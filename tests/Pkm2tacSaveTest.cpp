@@ -1,6 +1,7 @@
 // pkm2tac saving as a careful user and a hostile one would find it: links planted in shared
 // folders, one run writing the same name twice, file systems without the usual guarantees,
-// failing system calls, memory running out, names that would drive a terminal.
+// failing system calls, memory running out, names that would drive a terminal. Run in process,
+// but as another user, with preloaded faults and on a terminal, which need the real program.
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -14,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "RunProgram.h"
+#include "MatchBuilder.h"
+#include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
@@ -25,11 +27,6 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 const Bytes kOld(300, 0x7E);
-
-ProgramResult RunPkm2tac(const std::vector<std::string>& args, const fs::path& cwd,
-                         const std::vector<std::string>& launcher = {}) {
-    return RunProgram(PKM2TAC_PATH, args, cwd, {}, launcher);
-}
 
 Bytes TacticFor(const std::string& name, std::uint8_t fill) {
     return ImageFor(name, BlockOf(fill));
@@ -79,7 +76,7 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         for (const char* folder : {"shared", "guarded", "own"}) {
             fs::create_directory(dir.path() / folder);
             WriteBytes(dir / folder + "/old.tac", kOld);
@@ -94,9 +91,11 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
-        const ProgramResult result = RunPkm2tac(
-            args, dir.path(),
-            c.caller == Caller::Root ? std::vector<std::string>{} : UnprivilegedLauncher());
+        // Another user needs a process of its own; root's runs stay in this one.
+        const ProgramResult result =
+            c.caller == Caller::Root
+                ? RunPkm2tacInProcess(args, dir.path())
+                : RunPkm2tacProgram(args, dir.path(), {}, UnprivilegedLauncher());
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
         const std::string target = (fs::path(dir / "shared") / c.linkTarget).lexically_normal();
@@ -118,13 +117,13 @@ TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
         fs::create_directories(dir.path() / "season1");
         fs::create_directories(dir.path() / "season2");
         fs::create_directories(dir.path() / "out");
-        WriteBytes(dir / "season1/Derby.pkm", MatchWith({BlockOf(1), BlockOf(2)}));
-        WriteBytes(dir / "season2/Derby.pkm", MatchWith({BlockOf(3), BlockOf(4)}));
+        WriteBytes(dir / "season1/Derby.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+        WriteBytes(dir / "season2/Derby.pkm", MatchOf(BlocksInARow({BlockOf(3), BlockOf(4)})));
         std::vector<std::string> args = {"-d", "out", "season1/Derby.pkm", "season2/Derby.pkm"};
         if (force) {
             args.insert(args.begin(), "-f");
         }
-        const ProgramResult result = RunPkm2tac(args, dir.path());
+        const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
         EXPECT_EQ(result.out,
                   "season1/Derby.pkm: tactic 1 -> out/Derby-1.tac (tactic name \"Derby-1\")\n"
                   "season1/Derby.pkm: tactic 2 -> out/Derby-2.tac (tactic name \"Derby-2\")\n");
@@ -179,7 +178,7 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
         SCOPED_TRACE(std::string(c.faults) + (c.oldExists ? ", old file" : ", no file") +
                      (c.force ? ", forced" : ""));
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         if (c.oldExists) {
             WriteBytes(dir / "m-1.tac", kOld);
         }
@@ -187,7 +186,7 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
-        const ProgramResult result = RunPkm2tac(args, dir.path(), WithFaults(c.faults));
+        const ProgramResult result = RunPkm2tacProgram(args, dir.path(), {}, WithFaults(c.faults));
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
         const std::optional<Bytes> expected = c.after == After::Old ? std::optional<Bytes>(kOld)
@@ -206,7 +205,7 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "replacing" : "new file");
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         fs::create_directory(dir.path() / "out");
         std::vector<std::string> args = {"-q", "-t1", "-d", "out", "m.pkm"};
         if (force) {
@@ -214,7 +213,7 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
             args.insert(args.begin(), "-f");
         }
         const ProgramResult result =
-            RunPkm2tac(args, dir.path(), WithFaults("rename-on-fsync=out>moved"));
+            RunPkm2tacProgram(args, dir.path(), {}, WithFaults("rename-on-fsync=out>moved"));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ReadBytes(dir / "moved/m-1.tac"), TacticFor("m-1", 1));
@@ -284,11 +283,11 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + (c.terminal ? " on a terminal" : ""));
         const TempDir dir;
-        WriteBytes(dir / "m.pkm", MatchWith({BlockOf(1)}));
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         if (c.terminal) {
             EXPECT_EQ(RunOnATerminal(c.args, dir.path()), c.shown);
         } else {
-            const ProgramResult result = RunPkm2tac(c.args, dir.path());
+            const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
             EXPECT_EQ(result.out + result.err, c.shown);
         }
     }

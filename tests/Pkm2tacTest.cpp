@@ -1,5 +1,6 @@
-// pkm2tac end to end: the built program runs in a scratch folder of generated matches, and its
-// output, error output, exit status and the files it leaves are compared with what it promises.
+// pkm2tac on a scratch folder of generated matches: its output, error output, exit status and
+// the files it leaves are compared with what it promises. Run in process, but for a standard
+// output that fails, which needs the real program.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "MatchScan.h"
-#include "RunProgram.h"
+#include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
 
@@ -20,12 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 using Result = ProgramResult;
-
-// Runs pkm2tac with args in folder cwd. Standard output goes to stdoutPath when given.
-Result RunPkm2tac(const std::vector<std::string>& args, const fs::path& cwd,
-                  const std::string& stdoutPath = {}) {
-    return RunProgram(PKM2TAC_PATH, args, cwd, stdoutPath);
-}
 
 std::string Joined(const std::vector<std::string>& args) {
     std::string text;
@@ -37,22 +33,10 @@ std::string Joined(const std::vector<std::string>& args) {
 
 constexpr std::uint8_t kFiller = 0xEE;
 constexpr std::size_t kGap = 100;
-// Where the blocks of the matches below start: behind the first gap and its signature's 0x00,
-// and behind the first block, the second gap and its 0x00.
+// Where the blocks of the matches below start, laid out by BlocksInARow: behind the first gap
+// and its signature's 0x00, and behind the first block, the second gap and its 0x00.
 constexpr std::uint64_t kFirstOffset = kGap + 1;
 constexpr std::uint64_t kSecondOffset = kFirstOffset + kTacticBlockSize + kGap + 1;
-
-// A match holding the given blocks, each behind a gap of filler and the signature's 0x00.
-Bytes MatchOf(const std::vector<TacticBlock>& blocks, const Bytes& tail = Bytes(kGap, kFiller)) {
-    Bytes match;
-    for (const TacticBlock& block : blocks) {
-        match.insert(match.end(), kGap, kFiller);
-        match.push_back(0x00);
-        match.insert(match.end(), block.begin(), block.end());
-    }
-    match.insert(match.end(), tail.begin(), tail.end());
-    return match;
-}
 
 // The matches every test finds in its folder, by the block fill of each tactic.
 const std::map<std::string, std::vector<std::uint8_t>> kMatches = {
@@ -77,12 +61,13 @@ void MakeMatches(const TempDir& dir) {
             blocks.push_back(BlockOf(fill));
         }
         fs::create_directories((dir.path() / name).parent_path());
-        WriteBytes(dir / name, MatchOf(blocks));
+        WriteBytes(dir / name, MatchOf(BlocksInARow(blocks, kGap, kFiller)));
     }
-    Bytes cut = MatchOf({BlockOf(0x11)}, {});
-    const Bytes cutTail = {0xEE, 0x00, 0xC1, 0x06, 1, 2, 3, 4, 5};
-    cut.insert(cut.end(), cutTail.begin(), cutTail.end());
-    WriteBytes(dir / "cut.pkm", cut);
+    // A second signature one filler byte behind the first block, its block cut short after
+    // C1 06 01 02 03 04 05.
+    const std::size_t cutAt = kFirstOffset + kTacticBlockSize + 1;
+    WriteBytes(dir / "cut.pkm",
+               MatchOf({cutAt + 8, {{kGap, BlockOf(0x11)}, {cutAt, BlockOf(0xFF, 1)}}, kFiller}));
     WriteBytes(dir / "short.pkm", Bytes{0x00, 0xC1});
     fs::create_directory(dir.path() / "out");
     fs::create_directory(dir.path() / "my.tactics");
@@ -182,7 +167,7 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.why) + ":" + Joined(c.args));
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -193,7 +178,7 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
 TEST(Pkm2tac, ListsTheSampleMatch) {
     const std::string sample = VELLOQUIN_SOURCE_DIR "/examples/sample.pkm";
     const TempDir dir;
-    const Result result = RunPkm2tac({"--list", sample}, dir.path());
+    const Result result = RunPkm2tacInProcess({"--list", sample}, dir.path());
     EXPECT_EQ(result.out,
               sample + ": tactic 1 at offset 1541\n" + sample + ": tactic 2 at offset 3624\n");
     EXPECT_EQ(result.err, "");
@@ -403,7 +388,7 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
         for (const std::string& name : c.existing) {
             WriteBytes(dir / name, kOldFile);
         }
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
@@ -466,7 +451,7 @@ TEST(Pkm2tac, RefusesUnusableCommandLinesWithAHint) {
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err,
                   "pkm2tac: " + c.problem + "\nTry 'pkm2tac --help' for more information.\n");
@@ -491,7 +476,7 @@ TEST(Pkm2tac, ShowsHelpAndVersionWhereTheyStand) {
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        const Result result = RunPkm2tac(c.args, dir.path());
+        const Result result = RunPkm2tacInProcess(c.args, dir.path());
         if (c.help) {
             EXPECT_TRUE(result.out.starts_with("Usage: pkm2tac [OPTION]... MATCH...\n"));
             EXPECT_NE(result.out.find("\n  -q, --quiet "), std::string::npos);
@@ -507,7 +492,7 @@ TEST(Pkm2tac, ShowsHelpAndVersionWhereTheyStand) {
 TEST(Pkm2tac, ReportsAListingThatCannotBeWritten) {
     const TempDir dir;
     MakeMatches(dir);
-    const Result result = RunPkm2tac({"--list", "two.pkm"}, dir.path(), "/dev/full");
+    const Result result = RunPkm2tacProgram({"--list", "two.pkm"}, dir.path(), "/dev/full");
     EXPECT_EQ(result.err, "pkm2tac: cannot write to standard output.\n");
     EXPECT_EQ(result.status, 1);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "RunProgram.h"
 #include "SaveFixtures.h"
@@ -26,28 +27,19 @@ std::string Pkm2tacPath() {
     return Utf8FromPath(std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS);
 }
 
-ProgramResult RunPkm2tac(const std::vector<std::string>& args, const TempDir& cwd) {
+ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args, const TempDir& cwd) {
     return RunProgram(Pkm2tacPath(), args, cwd.path());
 }
 
-// A match with two tactics: blocks of the given fills at offsets 11 and 1001.
-Bytes TwoTacticMatch(std::uint8_t first, std::uint8_t second) {
-    Bytes match(2000, 0x55);
-    for (const auto& [offset, fill] : {std::pair<std::size_t, std::uint8_t>{10, first},
-                                       std::pair<std::size_t, std::uint8_t>{1000, second}}) {
-        match[offset] = 0x00;
-        const TacticBlock block = BlockOf(fill);
-        std::copy(block.begin(), block.end(), match.begin() + static_cast<long>(offset) + 1);
-    }
-    return match;
-}
+// A match with two tactics: blocks filled with 0x11 and 0x22 at offsets 11 and 1001.
+const MatchLayout kTwoTactics{2000, {{10, BlockOf(0x11)}, {1000, BlockOf(0x22)}}, 0x55};
 
 const std::string kDerby = "Derby \xC3\xA9t\xC3\xA9";  // "Derby été"
 
 TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     TempDir dir;
-    WriteBytes(dir / (kDerby + ".pkm"), TwoTacticMatch(0x11, 0x22));
-    const ProgramResult result = RunPkm2tac({"--list", kDerby + ".pkm"}, dir);
+    WriteBytes(dir / (kDerby + ".pkm"), MatchOf(kTwoTactics));
+    const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
                               ".pkm: tactic 2 at offset 1001\n");
@@ -58,12 +50,12 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "saves");
     const std::string match = "saves\\" + kDerby + ".pkm";
-    WriteBytes(dir / match, TwoTacticMatch(0x11, 0x22));
+    WriteBytes(dir / match, MatchOf(kTwoTactics));
     const Bytes old(10, 0x7E);
     WriteBytes(dir / (kDerby + "-1.tac"), old);
 
     // The names go into the current folder, not the match's: the folder ends at a backslash.
-    ProgramResult result = RunPkm2tac({match}, dir);
+    ProgramResult result = RunPkm2tacProgram({match}, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               match + ": tactic 2 -> " + kDerby + "-2.tac (tactic name \"" + kDerby + "-2\")\n");
@@ -72,7 +64,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
 
-    result = RunPkm2tac({"--force", "--quiet", match}, dir);
+    result = RunPkm2tacProgram({"--force", "--quiet", match}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), ImageFor(kDerby + "-1", BlockOf(0x11)));
     EXPECT_EQ(dir.entries(),
@@ -97,10 +89,10 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         TempDir dir;
         std::filesystem::create_directory(dir.path() / "out");
-        WriteBytes(dir / "m.pkm", TwoTacticMatch(0x11, 0x22));
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"-t", "1"});
-        const ProgramResult result = RunPkm2tac(args, dir);
+        const ProgramResult result = RunPkm2tacProgram(args, dir);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, std::string("m.pkm: tactic 1 -> ") + c.written + " (tactic name \"" +
                                   c.tacticName + "\")\n");

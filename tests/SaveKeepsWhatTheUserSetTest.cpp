@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
 #include "Unprivileged.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "SaveFixtures.h"
 #include "TacticFile.h"
 #include "TempDir.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "OtherOpener.h"
 #include "SaveFixtures.h"
 #include "TacticFile.h"

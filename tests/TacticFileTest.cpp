@@ -8,46 +8,60 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "TacticFile.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-#ifndef _WIN32
-// The rule with backslashes and drive colons is in TacticFileWindowsTest.
+// The name rule on both systems: the path is the same, but the tactic name is what follows the
+// last folder separator, and those differ. On Windows they are the backslash and the drive
+// colon; the forward slash is none (as in the original rule), although Windows opens the path
+// with it as one. Elsewhere it is the forward slash alone.
 struct NameRuleCase {
     const char* chosen;
     const char* written;
-    const char* tacticName;
+    const char* posixName;
+    const char* windowsName;
 };
 
 TEST(DestinationFromChosenName, AddsTheExtensionAndDerivesTheName) {
     const NameRuleCase cases[] = {
-        {"/Tactics/Attack", "/Tactics/Attack.tac", "Attack"},
-        {"Press.TAC", "Press.TAC", "Press"},
-        {"Press.Tac", "Press.Tac", "Press"},
-        {"a.txt", "a.txt.tac", "a.txt"},
-        // A folder holding ".tac" counts: no extension is added, and four characters go.
-        {"/my.tactics/x", "/my.tactics/x", "x"},
-        {"/d/x.tac/abcd", "/d/x.tac/abcd", ""},
-        {"/d/x.tac/ab", "/d/x.tac/ab", "ab"},  // three characters or fewer stay whole
-        {"a.tac.old", "a.tac.old", "a.tac"},
-        // A backslash is an ordinary character here, not a separator.
-        {"C:\\Tactics\\Attack", "C:\\Tactics\\Attack.tac", "C:\\Tactics\\Attack"},
+        {"/Tactics/Attack", "/Tactics/Attack.tac", "Attack", "/Tactics/Attack"},
+        {"Press.TAC", "Press.TAC", "Press", "Press"},
+        {"Press.Tac", "Press.Tac", "Press", "Press"},
+        {"a.txt", "a.txt.tac", "a.txt", "a.txt"},
+        // A path holding ".tac" counts, in a folder too: no extension is added, and the last
+        // four characters go.
+        {"/my.tactics/x", "/my.tactics/x", "x", "/my.tacti"},
+        {R"(D:\my.tactics\x)", R"(D:\my.tactics\x)", R"(D:\my.tacti)", "x"},
+        {"/d/x.tac/abcd", "/d/x.tac/abcd", "", "/d/x.tac/"},
+        {R"(D:\x.tac\abcd)", R"(D:\x.tac\abcd)", R"(D:\x.tac\)", ""},
+        {"/d/x.tac/ab", "/d/x.tac/ab", "ab", "/d/x.ta"},  // three characters or fewer stay whole
+        {"a.tac.old", "a.tac.old", "a.tac", "a.tac"},
+        {R"(C:\Tactics\Attack)", R"(C:\Tactics\Attack.tac)", R"(C:\Tactics\Attack)", "Attack"},
+        {"D:Attack", "D:Attack.tac", "D:Attack", "Attack"},
+        {R"(\\server\share\Attack)", R"(\\server\share\Attack.tac)", R"(\\server\share\Attack)",
+         "Attack"},
+        {R"(C:\Tactics/Attack)", R"(C:\Tactics/Attack.tac)", "Attack", "Tactics/Attack"},
         // Characters, not bytes: "é" is one character of two bytes.
-        {"/t/Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9.tac", "Ataqu\xC3\xA9"},
+        {"/t/Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9.tac", "Ataqu\xC3\xA9", "/t/Ataqu\xC3\xA9"},
         {"/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9", "/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9.tac",
-         "x.t\xC3\xA9\xC3\xA9\xC3\xA9"},
-        {"/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "a"},
+         "x.t\xC3\xA9\xC3\xA9\xC3\xA9", "/t/x.t\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "/t.tac/ab\xC3\xA9\xC3\xA9\xC3\xA9", "a", "/t.tac/a"},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        const char* tacticName = c.windowsName;
+#else
+        const char* tacticName = c.posixName;
+#endif
         const TacticDestination destination = DestinationFromChosenName(c.chosen);
         EXPECT_EQ(destination.path, c.written) << "chosen " << c.chosen;
-        EXPECT_EQ(destination.tacticName, c.tacticName) << "chosen " << c.chosen;
+        EXPECT_EQ(destination.tacticName, tacticName) << "chosen " << c.chosen;
     }
 }
-#endif
 
 TEST(EncodeTacticName, GivesOneWindows1252CodePerCharacter) {
 #ifdef _WIN32
@@ -79,15 +93,8 @@ TEST(EncodeTacticName, GivesOneWindows1252CodePerCharacter) {
     }
 }
 
-TacticBlock SampleBlock() {
-    TacticBlock block{};
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        block[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    }
-    block[0] = 0xC1;
-    block[1] = 0x06;
-    return block;
-}
+// A block whose every byte differs from its neighbours, so that any shift in the image shows.
+const TacticBlock kSampleBlock = BlockOf(5, 13);
 
 void AppendWide(Bytes& bytes, std::string_view text) {
     for (const char c : text) {
@@ -104,7 +111,7 @@ TEST(TacticFileImage, MatchesTheFileLayoutByteForByte) {
     expected.insert(expected.end(), {0x00, 0x00, 0x0C, 0x00, 0x00, 0x00});
     AppendWide(expected, "Quorvanteles");
     expected.insert(expected.end(), 6, 0x00);
-    const TacticBlock block = SampleBlock();
+    const TacticBlock block = kSampleBlock;
     expected.insert(expected.end(), block.begin(), block.end());
     ASSERT_EQ(expected.size(), 944U);
 
@@ -113,7 +120,7 @@ TEST(TacticFileImage, MatchesTheFileLayoutByteForByte) {
 }
 
 TEST(TacticFileImage, NamesOfDifferentLengthsShiftTheSameTail) {
-    const TacticBlock block = SampleBlock();
+    const TacticBlock block = kSampleBlock;
     const Bytes empty = TacticFileImage({}, block);
     const Bytes longest = TacticFileImage(Bytes(127, 'x'), block);
     ASSERT_EQ(empty.size(), 932U);
@@ -125,7 +132,7 @@ TEST(TacticFileImage, NamesOfDifferentLengthsShiftTheSameTail) {
 
 TEST(TacticFileImage, RefusesANameOfMoreThan127Characters) {
     try {
-        TacticFileImage(Bytes(128, 'x'), SampleBlock());
+        TacticFileImage(Bytes(128, 'x'), kSampleBlock);
         FAIL() << "a 128-character name was accepted";
     } catch (const ExtractionError& error) {
         EXPECT_STREQ(error.what(), "Tactic name is longer than 127 characters");

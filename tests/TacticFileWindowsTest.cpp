@@ -1,5 +1,5 @@
-// The tactic file writer's name rule and name encoding on Windows: components end at
-// backslashes and drive colons, and codes come from the system's ANSI code page.
+// The tactic file writer's name encoding on Windows: codes come from the system's ANSI code
+// page. Its name rule is tested with the other systems' in TacticFileTest.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,33 +12,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct NameRuleCase {
-    const char* chosen;
-    const char* written;
-    const char* tacticName;
-};
-
-TEST(DestinationFromChosenName, SplitsAtBackslashesAndDriveColons) {
-    const NameRuleCase cases[] = {
-        {R"(C:\Tactics\Attack)", R"(C:\Tactics\Attack.tac)", "Attack"},
-        {"Press.TAC", "Press.TAC", "Press"},
-        {"a.txt", "a.txt.tac", "a.txt"},
-        {R"(D:\my.tactics\x)", R"(D:\my.tactics\x)", "x"},  // the folder holds ".tac"
-        {"a.tac.old", "a.tac.old", "a.tac"},
-        {R"(D:\x.tac\abcd)", R"(D:\x.tac\abcd)", ""},
-        {"D:Attack", "D:Attack.tac", "Attack"},  // a drive colon ends the folder part too
-        {R"(\\server\share\Attack)", R"(\\server\share\Attack.tac)", "Attack"},
-        // A forward slash is no separator for the name (the original rule), although Windows
-        // opens the path with it as one.
-        {R"(C:\Tactics/Attack)", R"(C:\Tactics/Attack.tac)", "Tactics/Attack"},
-    };
-    for (const auto& c : cases) {
-        const TacticDestination destination = DestinationFromChosenName(c.chosen);
-        EXPECT_EQ(destination.path, c.written) << "chosen " << c.chosen;
-        EXPECT_EQ(destination.tacticName, c.tacticName) << "chosen " << c.chosen;
-    }
-}
 
 struct CodePageCase {
     UINT codePage;  // 0: any

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchBuilder.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
 #include "WindowLogic.h"
@@ -85,22 +86,6 @@ private:
     }
 };
 
-// A match with a tactic block of fill byte `fill + i` at each of `blocks` places, and whether
-// the last one is cut short by the end of the file.
-std::vector<std::uint8_t> matchWith(int blocks, std::uint8_t fill, bool lastCut = false) {
-    std::vector<std::uint8_t> bytes(100, 0x55);
-    for (int i = 0; i < blocks; ++i) {
-        bytes.push_back(0x00);
-        const TacticBlock block = BlockOf(static_cast<std::uint8_t>(fill + i));
-        const bool cut = lastCut && i == blocks - 1;
-        bytes.insert(bytes.end(), block.begin(), cut ? block.begin() + 100 : block.end());
-        if (!cut) {
-            bytes.insert(bytes.end(), 50, 0x55);
-        }
-    }
-    return bytes;
-}
-
 // The fake window with its logic, started as the program starts them.
 struct Program {
     FakeWindow window;
@@ -112,10 +97,14 @@ struct Program {
 class WindowLogicTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteBytes(dir / "two.pkm", matchWith(2, 0x10));
-        WriteBytes(dir / "one.pkm", matchWith(1, 0x20));
-        WriteBytes(dir / "none.pkm", matchWith(0, 0x30));
-        WriteBytes(dir / "cut.pkm", matchWith(2, 0x40, true));
+        // 100 filler bytes before the first block, 50 after each.
+        WriteBytes(dir / "two.pkm",
+                   MatchOf({1966, {{100, BlockOf(0x10)}, {1033, BlockOf(0x11)}}, 0x55}));
+        WriteBytes(dir / "one.pkm", MatchOf({1033, {{100, BlockOf(0x20)}}, 0x55}));
+        WriteBytes(dir / "none.pkm", MatchOf({100, {}, 0x55}));
+        // The second block cut short after 100 bytes.
+        WriteBytes(dir / "cut.pkm",
+                   MatchOf({1134, {{100, BlockOf(0x40)}, {1033, BlockOf(0x41)}}, 0x55}));
         WriteBytes(dir / "short.pkm", std::vector<std::uint8_t>{0x00, 0xC1});
     }
 

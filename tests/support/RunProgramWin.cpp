@@ -1,5 +1,8 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "RunProgram.h"
@@ -64,18 +67,24 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, cwd.wstring().c_str(), &startup, &process);
+    const auto start = std::chrono::steady_clock::now();
+    const BOOL started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       cwd.empty() ? nullptr : cwd.wstring().c_str(), &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
     if (started == FALSE) {
         throw std::runtime_error("cannot start " + program);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
+    PROCESS_MEMORY_COUNTERS memory{};
+    K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof(memory));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return {stdoutPath.empty() ? ReadText(outPath) : "", ReadText(errPath),
-            static_cast<int>(status)};
+            static_cast<int>(status), seconds.count(),
+            static_cast<long>(memory.PeakWorkingSetSize / 1024)};
 }

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "ErrorText.h"
+#include "MatchBuilder.h"
 #include "MatchScan.h"
 #include "Suites.h"
 #include "TacticFile.h"
@@ -233,9 +234,11 @@ void TestMainWindow::loadFollowsTheStateTable() {
     const QString one = fromStd(dir / "one.pkm");
     const QString cut = fromStd(dir / "cut.pkm");
     const QString missing = fromStd(dir / "missing.pkm");
-    WriteBytes(none.toStdString(), MatchWith(2000, {}));
-    WriteBytes(one.toStdString(), MatchWith(2000, {100}));
-    WriteBytes(cut.toStdString(), MatchWith(1500, {10, 1000}));  // the second block runs short
+    WriteBytes(none.toStdString(), MatchOf({2000, {}, 0x55}));
+    WriteBytes(one.toStdString(), MatchOf({2000, {{100, BlockOf(0x10)}}, 0x55}));
+    // The second block runs short.
+    WriteBytes(cut.toStdString(),
+               MatchOf({1500, {{10, BlockOf(0x10)}, {1000, BlockOf(0x20)}}, 0x55}));
     const QString two = SampleMatchPath();
 
     struct Step {

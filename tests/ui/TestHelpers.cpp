@@ -30,19 +30,6 @@ ErrorBoxWatcher::ErrorBoxWatcher()
           }
       }) {}
 
-Bytes MatchWith(std::size_t size, std::initializer_list<std::size_t> signatureOffsets) {
-    Bytes bytes(size, 0x55);
-    std::uint8_t fill = 0;
-    for (const std::size_t offset : signatureOffsets) {
-        fill = static_cast<std::uint8_t>(fill + 0x10);
-        const std::uint8_t signature[] = {0x00, 0xC1, 0x06};
-        for (std::size_t i = 0; i < 883 && offset + i < size; ++i) {
-            bytes[offset + i] = i < 3 ? signature[i] : fill;
-        }
-    }
-    return bytes;
-}
-
 QString SampleMatchPath() {
     return QStringLiteral(VELLOQUIN_SAMPLE_MATCH);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for the widget tests: finding components by their names, answering modal windows
-// that a command opens, and match files made to order.
+// that a command opens, byte strings and the example match.
 
 #include <QMessageBox>
 #include <QObject>
@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,10 +56,6 @@ private:
 };
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A match file of the given size: filler bytes with a signature and its block planted at each
-// offset, cut off where the file ends. Block k's bytes after 0xC1 0x06 are all 0x10 * k.
-Bytes MatchWith(std::size_t size, std::initializer_list<std::size_t> signatureOffsets);
 
 // The example match: two tactic blocks, at offsets 1541 and 3624.
 QString SampleMatchPath();

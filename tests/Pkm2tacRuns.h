@@ -1,0 +1,33 @@
+#pragma once
+
+// The two ways the pkm2tac tests run it: in process, through RunPkm2tac with string streams,
+// for everything its code decides; and as the built program, for what only a process shows
+// (exit through a signal, a standard output that fails, limits, preloaded faults, a terminal).
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Pkm2tac.h"
+#include "RunProgram.h"
+#include "ScopedCurrentFolder.h"
+
+// Runs pkm2tac's code with args in folder cwd, which is the current folder meanwhile.
+inline ProgramResult RunPkm2tacInProcess(const std::vector<std::string>& args,
+                                         const std::filesystem::path& cwd,
+                                         Terminals terminals = {}) {
+    const ScopedCurrentFolder inCwd(cwd);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunPkm2tac(args, out, err, terminals);
+    return {out.str(), err.str(), status};
+}
+
+// Runs the built pkm2tac with args in folder cwd; see RunProgram for stdoutPath and launcher.
+inline ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args,
+                                       const std::filesystem::path& cwd,
+                                       const std::string& stdoutPath = {},
+                                       const std::vector<std::string>& launcher = {}) {
+    return RunProgram(PKM2TAC_PATH, args, cwd, stdoutPath, launcher);
+}
