@@ -1,9 +1,9 @@
 #pragma once
 
 // The scan behind FindTactics, over any source of bytes and with any buffer size. FindTactics
-// gives it the match file and kScanBufferSize; the tests, the benchmark and the fuzzer give it
-// bytes in memory and small buffers, so that every refill and every block straddling two
-// fills is reached with small inputs.
+// gives it the match file and kScanBufferSize; the tests and the fuzzer give it bytes in
+// memory and small buffers, so that every refill and every block straddling two fills is
+// reached with small inputs.
 
 #include <cstddef>
 #include <cstdint>

@@ -25,6 +25,14 @@ std::optional<std::wstring> WidePath(std::string_view path) {
     return wide;
 }
 
+std::wstring WideText(std::string_view text) {
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
 std::string Utf8FromWide(std::wstring_view text) {
     const int size = static_cast<int>(text.size());
     const int length =

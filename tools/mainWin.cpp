@@ -72,10 +72,8 @@ private:
     }
 
     bool writeToConsole(std::string_view text) {
-        std::wstring wide(text.size(), L'\0');
-        const int length =
-            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                static_cast<int>(wide.size()));
+        const std::wstring wide = WideText(text);
+        const auto length = static_cast<int>(wide.size());
         for (int done = 0; done < length;) {
             DWORD written = 0;
             if (WriteConsoleW(m_handle, wide.data() + done, static_cast<DWORD>(length - done),

@@ -89,15 +89,23 @@ void WindowLogic::setState(int k, SlotState state) {
     m_view.setSaveEnabled(k, state == SlotState::Loaded);
 }
 
-template <typename Command>
-void WindowLogic::runCommand(const Command& command) {
+void WindowLogic::ShowFailure(const std::exception_ptr& failure) {
     try {
-        command();
+        std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
         m_view.showErrorBox(WithFullStop("Out of memory"));
     } catch (const std::exception& error) {
         m_view.showErrorBox(WithFullStop(error.what()));
     } catch (...) {
         m_view.showErrorBox(WithFullStop("Unexpected error"));
+    }
+}
+
+template <typename Command>
+void WindowLogic::runCommand(const Command& command) {
+    try {
+        command();
+    } catch (...) {
+        ShowFailure(std::current_exception());
     }
 }

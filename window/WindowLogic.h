@@ -14,6 +14,7 @@
 // ever leaves a command into a toolkit's event loop or a window procedure. Single-threaded.
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
     void About();
     // OK or the about box's close box: hides it, remembering where it was.
     void HideAbout();
+
+    // Shows a failure in the error box as every command shows its own. For a front end's own
+    // code around the commands, so that nothing it lets through leaves a window procedure.
+    void ShowFailure(const std::exception_ptr& failure);
 
     [[nodiscard]] SlotState state(int k) const;
     [[nodiscard]] bool aboutBoxVisible() const { return m_aboutVisible; }

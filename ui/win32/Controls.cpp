@@ -48,17 +48,6 @@ void FitLabelToText(HWND label) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::wstring WideText(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
 // The menu bar may wrap onto a second line in a narrow window, which AdjustWindowRectEx does
 // not know: the size is corrected by what the window really got.
 SIZE WindowSizeForClient(HWND window, int width, int height) {

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <type_traits>
 
 struct PixelRect {
@@ -41,9 +40,6 @@ HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, D
 
 // Resizes a label to its text in its font: the text's width, the font's line height.
 void FitLabelToText(HWND label);
-
-// UTF-8 as UTF-16, for the text of windows and message boxes. Invalid bytes become U+FFFD.
-std::wstring WideText(std::string_view text);
 
 // The size of a window of this style whose client area, below its menu bar when it has one,
 // is width × height.

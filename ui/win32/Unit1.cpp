@@ -5,7 +5,6 @@
 
 #include <exception>
 
-#include "ErrorText.h"
 #include "Resources.h"
 #include "WindowsText.h"
 
@@ -162,10 +161,8 @@ LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     try {
         return self->handleMessage(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        self->showErrorBox(WithFullStop(error.what()));
     } catch (...) {
-        self->showErrorBox(WithFullStop("Unexpected error"));
+        self->m_logic.ShowFailure(std::current_exception());
     }
     return 0;
 }
@@ -255,25 +252,21 @@ void TForm1::setSaveEnabled(int k, bool enabled) {
     SendMessageW(controls.tooltip, TTM_ACTIVATE, enabled ? TRUE : FALSE, 0);
 }
 
-std::optional<std::wstring> TForm1::runDialog(FileDialog& dialog) {
+std::optional<std::string> TForm1::askFile(FileDialog& dialog) {
     const AboutBoxDisabled aboutBoxDisabled(aboutBoxWindow());
-    return dialog.execute(m_window);
+    const std::optional<std::wstring> chosen = dialog.execute(m_window);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return CorePathFromWide(*chosen);
 }
 
 std::optional<std::string> TForm1::askMatchFile() {
-    const std::optional<std::wstring> chosen = runDialog(OpenDialog1);
-    if (!chosen) {
-        return std::nullopt;
-    }
-    return CorePathFromWide(*chosen);
+    return askFile(OpenDialog1);
 }
 
 std::optional<std::string> TForm1::askTacticFile() {
-    const std::optional<std::wstring> chosen = runDialog(SaveDialog1);
-    if (!chosen) {
-        return std::nullopt;
-    }
-    return CorePathFromWide(*chosen);
+    return askFile(SaveDialog1);
 }
 
 void TForm1::showErrorBox(const std::string& message) {

@@ -70,7 +70,7 @@ private:
     void WMDropFiles(HDROP drop);
 
     TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
-    std::optional<std::wstring> runDialog(FileDialog& dialog);
+    std::optional<std::string> askFile(FileDialog& dialog);
     [[nodiscard]] HWND aboutBoxWindow() const;
 
     HINSTANCE m_instance;
