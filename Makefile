@@ -12,8 +12,10 @@ all: build
 deps:
 	scripts/install-deps
 
+# The benchmark is compiled here too (run only by `make bench`), so that it builds and is linted
+# with the rest.
 build: deps
-	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOQUIN_BUILD_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build

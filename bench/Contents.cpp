@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace velloquin {
+
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{4} << 20;
@@ -99,3 +101,5 @@ void ReadWholeFile(const std::string& path) {
     while (::read(file.get(), piece.data(), piece.size()) > 0) {
     }
 }
+
+}  // namespace velloquin

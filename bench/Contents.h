@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace velloquin {
+
 enum class Content { RandomWithoutZeros, Zeros, ZeroC1Pairs };
 
 inline constexpr std::array<Content, 3> kContents = {Content::RandomWithoutZeros, Content::Zeros,
@@ -36,3 +38,5 @@ void WriteContentFile(const std::string& path, Content content, std::uint64_t si
 
 // Reads the whole file once, so that it sits in the page cache.
 void ReadWholeFile(const std::string& path);
+
+}  // namespace velloquin

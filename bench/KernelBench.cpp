@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "Contents.h"
-#include "MatchScan.h"
+#include "MatchScanner.h"
 #include "SignatureSearch.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 void RegisterKernelBenchmarks() {
     for (const Content content : kContents) {
@@ -27,3 +30,5 @@ void RegisterKernelBenchmarks() {
         }
     }
 }
+
+}  // namespace velloquin

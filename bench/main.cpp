@@ -20,10 +20,13 @@
 
 #include "Contents.h"
 #include "KernelBench.h"
-#include "MatchScan.h"
+#include "MatchScanner.h"
 #include "ReferenceScan.h"
 #include "RunProgram.h"
 #include "SignatureSearch.h"
+#include "velloquin/MatchScan.h"
+
+using namespace velloquin;
 
 namespace {
 

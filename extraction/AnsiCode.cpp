@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace velloquin {
+
 namespace {
 
 // Windows-1252 bytes 0x80 to 0x9F; a zero marks the five it leaves undefined, which Windows
@@ -34,3 +36,5 @@ char32_t CharacterOfAnsiCode(std::uint8_t code) {
     const char16_t high = kWindows1252High[code - 0x80];
     return high != 0 ? high : static_cast<char32_t>(code);
 }
+
+}  // namespace velloquin

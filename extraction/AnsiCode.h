@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace velloquin {
+
 inline constexpr std::uint8_t kUnmappableCode = '?';
 
 // The character's code in the system's single-byte (ANSI) code page: Windows-1252 off
@@ -15,3 +17,5 @@ std::uint8_t AnsiCode(char32_t codePoint);
 // The character a code of that page stands for: the inverse of AnsiCode for the codes it
 // gives. kUnmappableCode's character for a byte the page leaves undefined.
 char32_t CharacterOfAnsiCode(std::uint8_t code);
+
+}  // namespace velloquin

@@ -4,6 +4,8 @@
 
 #include "AnsiCode.h"
 
+namespace velloquin {
+
 std::uint8_t AnsiCode(char32_t codePoint) {
     // ASCII is the same in every ANSI code page, and UTF-8 as the system page (possible since
     // Windows 10) takes no conversion flags, so it is answered here.
@@ -44,3 +46,5 @@ char32_t CharacterOfAnsiCode(std::uint8_t code) {
     }
     return units[0];
 }
+
+}  // namespace velloquin

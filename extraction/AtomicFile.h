@@ -27,17 +27,9 @@
 #include <span>
 #include <string>
 
-#include "ErrorText.h"
+#include "velloquin/TacticFile.h"
 
-enum class ExistingFile {
-    Replace,  // an existing destination is replaced, keeping what the user set on it
-    Keep,     // an existing destination is an error, even one that appears during the write
-};
-
-class DestinationExistsError : public ExtractionError {
-public:
-    using ExtractionError::ExtractionError;
-};
+namespace velloquin {
 
 // Throws ExtractionError with the writer's message for the failure (see IoErrorMessage), or
 // DestinationExistsError when existing is Keep and the destination exists. No temporary file
@@ -49,3 +41,5 @@ public:
 // save may leave its temporary file behind (the destination is still either old or new).
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing);
+
+}  // namespace velloquin

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "AtomicFile.h"
-#include "ErrorText.h"
 #include "FileCalls.h"
+#include "velloquin/ErrorText.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -560,3 +562,5 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     writeNewFile(destination.place, bytes, old, destination.status, path, existing);
 }
+
+}  // namespace velloquin

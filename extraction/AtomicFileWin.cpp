@@ -4,7 +4,9 @@
 #include <random>
 
 #include "AtomicFile.h"
-#include "WindowsText.h"
+#include "velloquin/WindowsText.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -223,3 +225,5 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     temporary.flushAndClose();
     temporary.commit(destination, path, existing);
 }
+
+}  // namespace velloquin

@@ -1,6 +1,8 @@
-#include "CorePath.h"
+#include "velloquin/CorePath.h"
 
 #include <algorithm>
+
+namespace velloquin {
 
 std::string WithNativeSeparators(std::string path) {
 #ifdef _WIN32
@@ -8,3 +10,5 @@ std::string WithNativeSeparators(std::string path) {
 #endif
     return path;
 }
+
+}  // namespace velloquin

@@ -1,4 +1,6 @@
-#include "ErrorText.h"
+#include "velloquin/ErrorText.h"
+
+namespace velloquin {
 
 std::string WithFullStop(std::string_view message) {
     std::string text(message);
@@ -28,3 +30,5 @@ std::string IoErrorMessage(int code) {
             return "I/O error " + std::to_string(code);
     }
 }
+
+}  // namespace velloquin

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-namespace FileCalls {
+namespace velloquin::FileCalls {
 
 // A new file without a name in the folder, open for writing; -1 with EOPNOTSUPP where the
 // system has none.
@@ -35,4 +35,4 @@ ssize_t getAttribute(int fd, const char* name, void* value, std::size_t size);
 int setAttribute(int fd, const char* name, const void* value, std::size_t size);
 int removeAttribute(int fd, const char* name);
 
-}  // namespace FileCalls
+}  // namespace velloquin::FileCalls

@@ -8,7 +8,7 @@
 
 #include "FileCalls.h"
 
-namespace FileCalls {
+namespace velloquin::FileCalls {
 
 int openUnnamed(int folder, mode_t mode) {
     // Naming the file later needs /proc, or root's CAP_DAC_READ_SEARCH for AT_EMPTY_PATH.
@@ -56,4 +56,4 @@ int removeAttribute(int fd, const char* name) {
     return ::fremovexattr(fd, name);
 }
 
-}  // namespace FileCalls
+}  // namespace velloquin::FileCalls

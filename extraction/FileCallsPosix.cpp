@@ -2,7 +2,7 @@
 
 #include "FileCalls.h"
 
-namespace FileCalls {
+namespace velloquin::FileCalls {
 
 namespace {
 
@@ -45,4 +45,4 @@ int removeAttribute(int /*fd*/, const char* /*name*/) {
     return unsupported(ENOTSUP);
 }
 
-}  // namespace FileCalls
+}  // namespace velloquin::FileCalls

@@ -10,6 +10,8 @@
 
 #include "MatchScanner.h"
 
+namespace velloquin {
+
 class MatchFile : public ByteSource {
 public:
     // Throws "Cannot open file <path>" unless path names a regular file that can be read: a
@@ -27,3 +29,5 @@ private:
     int m_fd = -1;
 #endif
 };
+
+}  // namespace velloquin

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 
-#include "ErrorText.h"
 #include "MatchFile.h"
+#include "velloquin/ErrorText.h"
+
+namespace velloquin {
 
 // Only regular files are accepted, and opening without blocking keeps a FIFO without a writer
 // from stalling the program before it is refused.
@@ -38,3 +40,5 @@ std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
         }
     }
 }
+
+}  // namespace velloquin

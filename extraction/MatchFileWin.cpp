@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "ErrorText.h"
 #include "MatchFile.h"
-#include "WindowsText.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/WindowsText.h"
+
+namespace velloquin {
 
 // No sharing while the scan runs: another program can neither read nor change the file, and
 // one that already has it open keeps the scan out. Only disk files are accepted: NUL, CON or
@@ -38,3 +40,5 @@ std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
     }
     return count;
 }
+
+}  // namespace velloquin

@@ -1,14 +1,16 @@
-#include "MatchScan.h"
+#include "velloquin/MatchScan.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "ErrorText.h"
 #include "MatchFile.h"
 #include "MatchScanner.h"
 #include "SignatureSearch.h"
+#include "velloquin/ErrorText.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -136,3 +138,5 @@ void ScanMatch(const std::string& path, const std::function<void(int)>& onCaptur
         onCaptured(found.slot);
     });
 }
+
+}  // namespace velloquin

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "MatchScan.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 // Bytes read in order from the start, as the scan reads a match file.
 class ByteSource {
@@ -27,6 +29,9 @@ public:
     void readExactly(std::uint8_t* destination, std::size_t size);
 };
 
+// FindTactics reads the file in pieces of this size; signatures and blocks may straddle them.
+inline constexpr std::size_t kScanBufferSize = std::size_t{256} * 1024;
+
 // The smallest buffer the scan works with: a window and the byte that must follow it.
 inline constexpr std::size_t kMinScanBufferSize = 4;
 
@@ -34,3 +39,5 @@ inline constexpr std::size_t kMinScanBufferSize = 4;
 // kMinScanBufferSize).
 void ScanBytes(ByteSource& source, std::size_t bufferSize,
                const std::function<void(const FoundTactic&)>& onFound);
+
+}  // namespace velloquin

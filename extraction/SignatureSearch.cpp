@@ -7,6 +7,8 @@
 
 #include "SignatureSearchKernels.h"
 
+namespace velloquin {
+
 std::size_t FindSignatureScalar(const std::uint8_t* data, std::size_t size) {
     if (size < 3) {
         return size;
@@ -109,3 +111,5 @@ void ForceSignatureSearchPath(SignatureSearchPath path) {
 SignatureSearchPath ActiveSignatureSearchPath() {
     return active().path;
 }
+
+}  // namespace velloquin

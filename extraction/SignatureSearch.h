@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velloquin {
+
 // The offset of the first occurrence of the three signature bytes 0x00 0xC1 0x06 that lies
 // wholly inside data[0, size), or size when there is none. Reads nothing outside that range.
 std::size_t FindSignature(const std::uint8_t* data, std::size_t size);
@@ -34,3 +36,5 @@ std::size_t FindSignatureWith(SignatureSearchPath path, const std::uint8_t* data
 void ForceSignatureSearchPath(SignatureSearchPath path);
 
 SignatureSearchPath ActiveSignatureSearchPath();
+
+}  // namespace velloquin

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace velloquin {
+
 std::size_t FindSignatureScalar(const std::uint8_t* data, std::size_t size);
 
 #if defined(__x86_64__)
@@ -19,3 +21,5 @@ std::size_t FindSignatureAvx512(const std::uint8_t* data, std::size_t size);
 #if defined(__aarch64__)
 std::size_t FindSignatureNeon(const std::uint8_t* data, std::size_t size);
 #endif
+
+}  // namespace velloquin

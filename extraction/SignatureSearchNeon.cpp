@@ -11,6 +11,8 @@
 
 #include <bit>
 
+namespace velloquin {
+
 namespace {
 
 constexpr std::size_t kLanes = 16;
@@ -53,5 +55,7 @@ std::size_t FindSignatureNeon(const std::uint8_t* data, std::size_t size) {
     }
     return at + FindSignatureScalar(data + at, size - at);
 }
+
+}  // namespace velloquin
 
 #endif

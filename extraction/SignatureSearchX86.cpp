@@ -13,6 +13,8 @@
 
 #include <bit>
 
+namespace velloquin {
+
 namespace {
 
 // The signature's second and third byte as the compare instructions take them; the first,
@@ -176,5 +178,7 @@ std::size_t FindSignatureSse2(const std::uint8_t* data, std::size_t size) {
     }
     return at + FindSignatureScalar(data + at, size - at);
 }
+
+}  // namespace velloquin
 
 #endif

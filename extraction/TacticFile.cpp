@@ -1,9 +1,12 @@
-#include "TacticFile.h"
+#include "velloquin/TacticFile.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "AnsiCode.h"
+#include "AtomicFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -166,3 +169,5 @@ std::optional<TacticDestination> SaveTactic(TacticBlock block,
     WriteFileAtomically(destination.path, image, existing);
     return destination;
 }
+
+}  // namespace velloquin

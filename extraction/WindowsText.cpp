@@ -1,10 +1,12 @@
-#include "WindowsText.h"
+#include "velloquin/WindowsText.h"
 
 #include <windows.h>
 
 #include <limits>
 
-#include "CorePath.h"
+#include "velloquin/CorePath.h"
+
+namespace velloquin {
 
 std::optional<std::wstring> WidePath(std::string_view path) {
     if (path.empty()) {
@@ -45,3 +47,5 @@ std::string Utf8FromWide(std::wstring_view text) {
 std::string CorePathFromWide(std::wstring_view path) {
     return WithNativeSeparators(Utf8FromWide(path));
 }
+
+}  // namespace velloquin

@@ -5,6 +5,8 @@
 
 #include "JpegDecoder.h"
 
+using namespace velloquin;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const JpegDecoding decoding = DecodeJpeg({data, size});
     if (!decoding.image) {

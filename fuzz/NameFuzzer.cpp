@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "ErrorText.h"
-#include "TacticFile.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/TacticFile.h"
+
+using namespace velloquin;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view chosen(reinterpret_cast<const char*>(data), size);

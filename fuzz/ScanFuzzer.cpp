@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.h"
-#include "MatchScan.h"
 #include "MatchScanner.h"
 #include "MemorySource.h"
 #include "ReferenceScan.h"
 #include "SignatureSearch.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+
+using namespace velloquin;
 
 namespace {
 

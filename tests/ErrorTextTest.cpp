@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ErrorText.h"
+#include "velloquin/ErrorText.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -45,3 +47,5 @@ TEST(IoErrorMessage, KnownCodesHaveTheirOwnWordingOthersTheirNumber) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

@@ -16,13 +16,16 @@
 #include <thread>
 
 #include "AtomicFile.h"
-#include "ErrorText.h"
 #include "MatchBuilder.h"
-#include "MatchScan.h"
+#include "MatchScanner.h"
 #include "MountNamespace.h"
 #include "SaveFixtures.h"
-#include "TacticFile.h"
 #include "TempDir.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -259,3 +262,5 @@ TEST(SaveFaults, APathJustWithinPathMaxIsSaved) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

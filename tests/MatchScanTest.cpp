@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.h"
 #include "MatchBuilder.h"
-#include "MatchScan.h"
 #include "MatchScanner.h"
 #include "MemorySource.h"
 #include "ReferenceScan.h"
 #include "SignatureSearch.h"
 #include "TempDir.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -321,3 +323,5 @@ TEST_F(ScanMatchTest, ABlockCutShortLeavesItsSlotUntouched) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

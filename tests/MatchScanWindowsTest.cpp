@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.h"
 #include "MatchBuilder.h"
-#include "MatchScan.h"
 #include "OtherOpener.h"
 #include "TempDir.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -76,3 +78,5 @@ TEST(FindTactics, TakesPathsAsUtf8WhateverTheCodePage) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "MatchBuilder.h"
-#include "MatchScan.h"
 #include "MountNamespace.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
-#include "TacticFile.h"
 #include "TempDir.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -219,3 +221,5 @@ TEST(Pkm2tacFaults, AnInterruptedBatchLeavesEachFileOldOrNew) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

@@ -13,6 +13,8 @@
 #include "RunProgram.h"
 #include "ScopedCurrentFolder.h"
 
+namespace velloquin {
+
 // Runs pkm2tac's code with args in folder cwd, which is the current folder meanwhile.
 inline ProgramResult RunPkm2tacInProcess(const std::vector<std::string>& args,
                                          const std::filesystem::path& cwd,
@@ -31,3 +33,5 @@ inline ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args,
                                        const std::vector<std::string>& launcher = {}) {
     return RunProgram(PKM2TAC_PATH, args, cwd, stdoutPath, launcher);
 }
+
+}  // namespace velloquin

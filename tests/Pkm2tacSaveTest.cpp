@@ -21,6 +21,8 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 
+namespace velloquin {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -294,3 +296,5 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

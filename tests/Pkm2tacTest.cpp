@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "MatchBuilder.h"
-#include "MatchScan.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -498,3 +500,5 @@ TEST(Pkm2tac, ReportsAListingThatCannotBeWritten) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

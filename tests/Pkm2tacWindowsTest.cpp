@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "MatchBuilder.h"
-#include "MatchScan.h"
 #include "RunProgram.h"
 #include "SaveFixtures.h"
-#include "TacticFile.h"
 #include "TempDir.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -101,3 +103,5 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

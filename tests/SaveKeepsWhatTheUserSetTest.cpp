@@ -20,6 +20,8 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 
+namespace velloquin {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -239,3 +241,5 @@ TEST(SaveKeepsWhatTheUserSet, RootReplacingSomeoneElsesFileKeepsItTheirs) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

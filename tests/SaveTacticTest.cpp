@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.h"
 #include "MatchBuilder.h"
 #include "SaveFixtures.h"
-#include "TacticFile.h"
 #include "TempDir.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -158,3 +160,5 @@ TEST(SaveTactic, AFileSizeLimitReportsDiskFullAndKeepsTheOldFile) {
 #endif
 
 }  // namespace
+
+}  // namespace velloquin

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.h"
 #include "MatchBuilder.h"
 #include "OtherOpener.h"
 #include "SaveFixtures.h"
-#include "TacticFile.h"
 #include "TempDir.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -236,3 +238,5 @@ TEST(SaveTactic, TakesPathsOfUpTo259CharactersAndRefusesLongerOnes) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

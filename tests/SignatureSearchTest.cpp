@@ -12,8 +12,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "MatchScan.h"
 #include "SignatureSearch.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -182,3 +184,5 @@ TEST(SignatureSearch, RefusesAPathThisBuildDoesNotOffer) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ErrorText.h"
 #include "MatchBuilder.h"
-#include "TacticFile.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -140,3 +142,5 @@ TEST(TacticFileImage, RefusesANameOfMoreThan127Characters) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "TacticFile.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -54,3 +56,5 @@ TEST(EncodeTacticName, UsesTheSystemAnsiCodePageWithoutBestFit) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

@@ -17,6 +17,8 @@
 #include "TempDir.h"
 #include "WindowLogic.h"
 
+namespace velloquin {
+
 namespace {
 
 const std::string kNotLoaded = "Status: not loaded";
@@ -309,3 +311,5 @@ TEST_F(WindowLogicTest, AboutBoxIsCentredFirstAndComesBackWhereItWasLeft) {
 }
 
 }  // namespace
+
+}  // namespace velloquin

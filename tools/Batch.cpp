@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "CorePath.h"
-#include "ErrorText.h"
-#include "MatchScan.h"
-#include "TacticFile.h"
+#include "velloquin/CorePath.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -278,3 +280,5 @@ private:
 int RunBatch(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals) {
     return Batch(options, out, err, terminals).run();
 }
+
+}  // namespace velloquin

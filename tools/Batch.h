@@ -11,6 +11,8 @@
 
 #include "Options.h"
 
+namespace velloquin {
+
 // Which of the two streams is a terminal: names shown there have their control characters
 // escaped, as ls shows them, so that a file name cannot drive the terminal.
 struct Terminals {
@@ -22,3 +24,5 @@ struct Terminals {
 // 1 when anything failed.
 int RunBatch(const Options& options, std::ostream& out, std::ostream& err,
              Terminals terminals = {});
+
+}  // namespace velloquin

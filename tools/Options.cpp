@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+namespace velloquin {
+
 namespace {
 
 enum class Option { List, Tactic, Output, Directory, Force, Quiet, Help, Version };
@@ -211,3 +213,5 @@ private:
 ParsedCommandLine ParseOptions(const std::vector<std::string>& args) {
     return Parser(args).run();
 }
+
+}  // namespace velloquin

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+namespace velloquin {
+
 struct Options {
     bool list = false;
     bool force = false;
@@ -33,3 +35,5 @@ using ParsedCommandLine = std::variant<Options, ShowHelp, ShowVersion, UsageErro
 // args are the words after the program's name. --help and --version take effect where they
 // stand: a usage error before them is reported, anything after them is ignored.
 ParsedCommandLine ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace velloquin

@@ -5,8 +5,10 @@
 #include <variant>
 
 #include "Batch.h"
-#include "ErrorText.h"
 #include "Options.h"
+#include "velloquin/ErrorText.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -83,3 +85,5 @@ int RunPkm2tac(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     return status;
 }
+
+}  // namespace velloquin

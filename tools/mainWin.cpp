@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Pkm2tac.h"
-#include "WindowsText.h"
+#include "velloquin/WindowsText.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ private:
     }
 
     bool writeToConsole(std::string_view text) {
-        const std::wstring wide = WideText(text);
+        const std::wstring wide = velloquin::WideText(text);
         const auto length = static_cast<int>(wide.size());
         for (int done = 0; done < length;) {
             DWORD written = 0;
@@ -109,13 +109,13 @@ private:
 int wmain(int argc, wchar_t* argv[]) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(Utf8FromWide(argv[i]));
+        args.push_back(velloquin::Utf8FromWide(argv[i]));
     }
     StandardStream outStream(STD_OUTPUT_HANDLE);
     StandardStream errStream(STD_ERROR_HANDLE);
     std::ostream out(&outStream);
     std::ostream err(&errStream);
-    const int status = RunPkm2tac(args, out, err);
+    const int status = velloquin::RunPkm2tac(args, out, err);
     err.flush();
     return status;
 }

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "CorePath.h"
+#include "velloquin/CorePath.h"
 
 std::string CorePathFromQString(const QString& path) {
 #ifdef Q_OS_WIN
-    return WithNativeSeparators(QDir::toNativeSeparators(path).toStdString());
+    return velloquin::WithNativeSeparators(QDir::toNativeSeparators(path).toStdString());
 #else
     return QFile::encodeName(path).toStdString();
 #endif

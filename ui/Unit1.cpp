@@ -149,7 +149,7 @@ void TForm1::showErrorBox(const std::string& message) {
     box.exec();
 }
 
-void TForm1::showAboutBox(std::optional<ScreenPoint> at) {
+void TForm1::showAboutBox(std::optional<velloquin::ScreenPoint> at) {
     if (at) {
         m_aboutBox->move(at->x, at->y);
     } else {
@@ -168,7 +168,7 @@ void TForm1::hideAboutBox() {
     m_aboutBox->hide();
 }
 
-ScreenPoint TForm1::aboutBoxPosition() const {
+velloquin::ScreenPoint TForm1::aboutBoxPosition() const {
     return {m_aboutBox->pos().x(), m_aboutBox->pos().y()};
 }
 

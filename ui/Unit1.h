@@ -25,7 +25,7 @@ class TAboutBox;
 class QDragEnterEvent;
 class QDropEvent;
 
-class TForm1 : public QMainWindow, private WindowView {
+class TForm1 : public QMainWindow, private velloquin::WindowView {
     Q_OBJECT
 
 public:
@@ -51,10 +51,10 @@ private:
     std::optional<std::string> askMatchFile() override;
     std::optional<std::string> askTacticFile() override;
     void showErrorBox(const std::string& message) override;
-    void showAboutBox(std::optional<ScreenPoint> at) override;
+    void showAboutBox(std::optional<velloquin::ScreenPoint> at) override;
     void raiseAboutBox() override;
     void hideAboutBox() override;
-    [[nodiscard]] ScreenPoint aboutBoxPosition() const override;
+    [[nodiscard]] velloquin::ScreenPoint aboutBoxPosition() const override;
     void quit() override;
 
     void FormCreate();
@@ -67,6 +67,6 @@ private:
     void loadDroppedMatch(const QString& path);
 
     std::unique_ptr<Ui::TForm1> ui;
-    WindowLogic m_logic{*this};
+    velloquin::WindowLogic m_logic{*this};
     TAboutBox* m_aboutBox;
 };

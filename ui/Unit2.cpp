@@ -17,7 +17,7 @@
 
 namespace {
 
-QImage toQImage(const RgbImage& picture) {
+QImage toQImage(const velloquin::RgbImage& picture) {
     QImage image(picture.width, picture.height, QImage::Format_RGB888);
     const std::size_t rowSize = static_cast<std::size_t>(picture.width) * 3;
     for (int y = 0; y < picture.height; ++y) {
@@ -98,9 +98,9 @@ void TAboutBox::showLogo() {
         return;
     }
     const QByteArray bytes = file.readAll();
-    const JpegDecoding decoded =
-        DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             static_cast<std::size_t>(bytes.size())));
+    const velloquin::JpegDecoding decoded =
+        velloquin::DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size())));
     if (decoded.image) {
         ui->ProgramIcon->setPixmap(QPixmap::fromImage(toQImage(*decoded.image)));
         ui->ProgramIcon->resize(decoded.image->width, decoded.image->height);

@@ -3,9 +3,11 @@
 #include <exception>
 #include <new>
 
-#include "ErrorText.h"
-#include "MatchScan.h"
-#include "TacticFile.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 namespace {
 
@@ -109,3 +111,5 @@ void WindowLogic::runCommand(const Command& command) {
         ShowFailure(std::current_exception());
     }
 }
+
+}  // namespace velloquin

@@ -20,6 +20,8 @@
 
 #include "WindowView.h"
 
+namespace velloquin {
+
 enum class SlotState { NeverLoaded, Loaded, Stale };
 
 class WindowLogic {
@@ -65,3 +67,5 @@ private:
     bool m_aboutVisible = false;
     std::optional<ScreenPoint> m_aboutPosition;
 };
+
+}  // namespace velloquin

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace velloquin {
+
 struct ScreenPoint {
     int x = 0;
     int y = 0;
@@ -45,3 +47,5 @@ public:
     // Ends the program at once: no question, no close events, nothing saved.
     virtual void quit() = 0;
 };
+
+}  // namespace velloquin

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velloquin {
+
 TacticBlock BlockOf(std::uint8_t first, std::uint8_t step) {
     TacticBlock block{};
     for (std::size_t i = 0; i < block.size(); ++i) {
@@ -34,3 +36,5 @@ MatchLayout BlocksInARow(const std::vector<TacticBlock>& blocks, std::size_t gap
     layout.size += gap;
     return layout;
 }
+
+}  // namespace velloquin

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "MatchScan.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 // A tactic block: C1 06, as every captured block starts, then byte i holds first + i * step
 // (modulo 256). With step 0 it is one fill byte throughout; with another step a block read one
@@ -31,3 +33,5 @@ std::vector<std::uint8_t> MatchOf(const MatchLayout& layout);
 // `gap` filler bytes after the last: the first block starts at offset gap + 1.
 MatchLayout BlocksInARow(const std::vector<TacticBlock>& blocks, std::size_t gap = 100,
                          std::uint8_t filler = 0xEE);
+
+}  // namespace velloquin

@@ -10,6 +10,8 @@
 
 #include "MatchScanner.h"
 
+namespace velloquin {
+
 // Some zero bytes, then the given ones. Without zeros it is just the bytes; with many it is a
 // huge match that costs no memory.
 class MemorySource : public ByteSource {
@@ -19,8 +21,7 @@ public:
 
     std::size_t readSome(std::uint8_t* destination, std::size_t size) override {
         if (m_zerosLeft > 0) {
-            const std::size_t count =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size, m_zerosLeft));
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_zerosLeft));
             std::memset(destination, 0, count);
             m_zerosLeft -= count;
             return count;
@@ -36,3 +37,5 @@ private:
     std::uint64_t m_zerosLeft;
     std::size_t m_next = 0;
 };
+
+}  // namespace velloquin

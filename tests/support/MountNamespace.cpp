@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace velloquin {
+
 namespace {
 
 bool writeFile(const char* path, const std::string& text) {
@@ -47,3 +49,5 @@ int InPrivateMountNamespace(const std::function<int()>& body) {
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+}  // namespace velloquin

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace velloquin {
+
 // The exit code InPrivateMountNamespace gives when this machine does not let it mount.
 inline constexpr int kCannotMount = 77;
 
@@ -12,3 +14,5 @@ inline constexpr int kCannotMount = 77;
 // its own when the caller is not root) and returns body's result
 // (its exit code), or 128 + the signal when the child was killed.
 int InPrivateMountNamespace(const std::function<int()>& body);
+
+}  // namespace velloquin

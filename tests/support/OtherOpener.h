@@ -8,6 +8,8 @@
 
 #include "TempDir.h"
 
+namespace velloquin {
+
 class OtherOpener {
 public:
     OtherOpener(const std::string& path, DWORD access, DWORD sharing)
@@ -30,3 +32,5 @@ private:
     HANDLE m_handle;
     DWORD m_error;
 };
+
+}  // namespace velloquin

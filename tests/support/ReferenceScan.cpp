@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace velloquin {
+
 namespace {
 
 class UnbufferedFile {
@@ -43,3 +45,5 @@ ReferenceResult ReferenceScanOfFile(const std::string& path) {
     UnbufferedFile file(path);
     return ReferenceScanOf(file);
 }
+
+}  // namespace velloquin

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "MatchScan.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
 
 struct ReferenceCapture {
     std::uint64_t offset;
@@ -85,3 +87,5 @@ inline ReferenceResult ReferenceScan(std::span<const std::uint8_t> file) {
 // Throws std::runtime_error when the file cannot be opened.
 ReferenceResult ReferenceScanOfFile(const std::string& path);
 #endif
+
+}  // namespace velloquin

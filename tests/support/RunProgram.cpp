@@ -12,6 +12,8 @@
 
 #include "TempDir.h"
 
+namespace velloquin {
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& cwd, const std::string& stdoutPath,
                          const std::vector<std::string>& launcher) {
@@ -52,3 +54,5 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return {stdoutPath.empty() ? ReadText(outPath) : "", ReadText(errPath),
             WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds.count(), usage.ru_maxrss};
 }
+
+}  // namespace velloquin

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velloquin {
+
 struct ProgramResult {
     std::string out;
     std::string err;
@@ -23,3 +25,5 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& cwd = {}, const std::string& stdoutPath = {},
                          const std::vector<std::string>& launcher = {});
+
+}  // namespace velloquin

@@ -8,6 +8,8 @@
 #include "RunProgram.h"
 #include "TempDir.h"
 
+namespace velloquin {
+
 namespace {
 
 // One argument as the C runtime's command-line parser reads it back: quoted when it holds
@@ -88,3 +90,5 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
             static_cast<int>(status), seconds.count(),
             static_cast<long>(memory.PeakWorkingSetSize / 1024)};
 }
+
+}  // namespace velloquin

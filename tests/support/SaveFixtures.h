@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ErrorText.h"
-#include "TacticFile.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
 
 // A save dialog that answers with name.
 inline ChooseDestination Choose(const std::string& name) {
@@ -30,3 +32,5 @@ inline std::string SaveError(const TacticBlock& block, const std::string& chosen
 inline std::vector<std::uint8_t> ImageFor(std::string_view name, const TacticBlock& block) {
     return TacticFileImage(EncodeTacticName(name), block);
 }
+
+}  // namespace velloquin

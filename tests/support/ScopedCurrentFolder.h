@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+namespace velloquin {
+
 class ScopedCurrentFolder {
 public:
     explicit ScopedCurrentFolder(const std::filesystem::path& folder)
@@ -22,3 +24,5 @@ public:
 private:
     std::filesystem::path m_previous;
 };
+
+}  // namespace velloquin

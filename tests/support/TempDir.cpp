@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+namespace velloquin {
+
 TempDir::TempDir() {
     std::random_device random;
     std::uniform_int_distribution<unsigned> digit(0, 15);
@@ -82,3 +84,5 @@ std::string ReadText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     return {bytes.begin(), bytes.end()};
 }
+
+}  // namespace velloquin

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velloquin {
+
 class TempDir {
 public:
     TempDir();
@@ -17,11 +19,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
 
-    const std::filesystem::path& path() const { return m_path; }
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
     std::string operator/(const std::string& name) const;
 
     // Names of the folder's entries, sorted; shows stray temporary files.
-    std::vector<std::string> entries() const;
+    [[nodiscard]] std::vector<std::string> entries() const;
 
 private:
     std::filesystem::path m_path;
@@ -39,3 +41,5 @@ std::vector<std::string> FilesUnder(const std::filesystem::path& folder);
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
+
+}  // namespace velloquin

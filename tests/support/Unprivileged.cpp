@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace velloquin {
+
 bool RunningAsRoot() {
     return ::geteuid() == 0;
 }
@@ -46,3 +48,5 @@ void GiveToUnprivileged(const std::string& path) {
         (void)::lchown(path.c_str(), kThrowawayId, kThrowawayId);
     }
 }
+
+}  // namespace velloquin

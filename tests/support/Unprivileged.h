@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velloquin {
+
 // The uid and gid a test drops to when it runs as root; no account has them.
 inline constexpr uid_t kThrowawayId = 54321;
 
@@ -31,3 +33,5 @@ std::vector<std::string> UnprivilegedLauncher();
 
 // Hands path to the unprivileged caller, so that it may write there.
 void GiveToUnprivileged(const std::string& path);
+
+}  // namespace velloquin

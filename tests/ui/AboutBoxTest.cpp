@@ -19,6 +19,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+using namespace velloquin;
+
 namespace {
 
 const QStringList kSans = {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")};

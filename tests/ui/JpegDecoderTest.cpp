@@ -9,6 +9,8 @@
 #include "Suites.h"
 #include "TestHelpers.h"
 
+using namespace velloquin;
+
 Q_DECLARE_METATYPE(Bytes)
 
 namespace {

@@ -22,15 +22,17 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "ErrorText.h"
 #include "MatchBuilder.h"
-#include "MatchScan.h"
 #include "Suites.h"
-#include "TacticFile.h"
 #include "TempDir.h"
 #include "TestHelpers.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+using namespace velloquin;
 
 namespace {
 

@@ -7,6 +7,8 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+
+namespace velloquin {
 // clang-format on
 
 namespace {
@@ -86,3 +88,5 @@ JpegDecoding DecodeJpeg(std::span<const std::uint8_t> data) {
     }
     return {std::move(image), {}};
 }
+
+}  // namespace velloquin

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace velloquin {
+
 // Pictures larger than this are refused before any pixel memory is taken.
 inline constexpr std::uint64_t kMaxJpegPixels = 4096ULL * 4096ULL;
 
@@ -27,3 +29,5 @@ struct JpegDecoding {
 };
 
 JpegDecoding DecodeJpeg(std::span<const std::uint8_t> data);
+
+}  // namespace velloquin

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "Resources.h"
-#include "WindowsText.h"
+#include "velloquin/WindowsText.h"
 
 namespace {
 
@@ -233,11 +233,11 @@ void TForm1::WMDropFiles(HDROP drop) {
         return;
     }
     OpenDialog1.setFileName(*path);
-    m_logic.LoadDropped(CorePathFromWide(*path));
+    m_logic.LoadDropped(velloquin::CorePathFromWide(*path));
 }
 
 void TForm1::setStatusText(int k, const std::string& text) {
-    SetWindowTextW(group(k).status, WideText(text).c_str());
+    SetWindowTextW(group(k).status, velloquin::WideText(text).c_str());
 }
 
 // The tooltip "Save" is offered only while saving can be done. A button that loses its
@@ -258,7 +258,7 @@ std::optional<std::string> TForm1::askFile(FileDialog& dialog) {
     if (!chosen) {
         return std::nullopt;
     }
-    return CorePathFromWide(*chosen);
+    return velloquin::CorePathFromWide(*chosen);
 }
 
 std::optional<std::string> TForm1::askMatchFile() {
@@ -271,7 +271,8 @@ std::optional<std::string> TForm1::askTacticFile() {
 
 void TForm1::showErrorBox(const std::string& message) {
     const AboutBoxDisabled aboutBoxDisabled(aboutBoxWindow());
-    MessageBoxW(m_window, WideText(message).c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+    MessageBoxW(m_window, velloquin::WideText(message).c_str(), kApplicationTitle,
+                MB_OK | MB_ICONERROR);
 }
 
 // Nothing while the main window is still being built.
@@ -279,7 +280,7 @@ HWND TForm1::aboutBoxWindow() const {
     return m_aboutBox ? m_aboutBox->window() : nullptr;
 }
 
-void TForm1::showAboutBox(std::optional<ScreenPoint> at) {
+void TForm1::showAboutBox(std::optional<velloquin::ScreenPoint> at) {
     m_aboutBox->show(at);
 }
 
@@ -291,7 +292,7 @@ void TForm1::hideAboutBox() {
     m_aboutBox->hide();
 }
 
-ScreenPoint TForm1::aboutBoxPosition() const {
+velloquin::ScreenPoint TForm1::aboutBoxPosition() const {
     return m_aboutBox->position();
 }
 

@@ -21,7 +21,7 @@
 #include "WindowLogic.h"
 #include "WindowView.h"
 
-class TForm1 : public WindowView {
+class TForm1 : public velloquin::WindowView {
 public:
     explicit TForm1(HINSTANCE instance);
     TForm1(const TForm1&) = delete;
@@ -39,10 +39,10 @@ public:
     std::optional<std::string> askMatchFile() override;
     std::optional<std::string> askTacticFile() override;
     void showErrorBox(const std::string& message) override;
-    void showAboutBox(std::optional<ScreenPoint> at) override;
+    void showAboutBox(std::optional<velloquin::ScreenPoint> at) override;
     void raiseAboutBox() override;
     void hideAboutBox() override;
-    [[nodiscard]] ScreenPoint aboutBoxPosition() const override;
+    [[nodiscard]] velloquin::ScreenPoint aboutBoxPosition() const override;
     void quit() override;
 
 private:
@@ -81,5 +81,5 @@ private:
     Font m_buttonFont;
     std::array<TacticGroup, 2> m_groups;
     std::unique_ptr<TAboutBox> m_aboutBox;
-    WindowLogic m_logic{*this};
+    velloquin::WindowLogic m_logic{*this};
 };

@@ -51,7 +51,7 @@ std::span<const std::uint8_t> logoBytes() {
 }
 
 // A top-down 24-bit bitmap of the picture: rows of blue, green, red, each padded to 4 bytes.
-HBITMAP bitmapOf(const RgbImage& picture) {
+HBITMAP bitmapOf(const velloquin::RgbImage& picture) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = picture.width;
@@ -91,7 +91,7 @@ bool isModifierHeld() {
 
 }  // namespace
 
-TAboutBox::TAboutBox(HINSTANCE instance, HWND owner, WindowLogic& logic)
+TAboutBox::TAboutBox(HINSTANCE instance, HWND owner, velloquin::WindowLogic& logic)
     : m_logic(logic),
       m_font(PixelFont(L"MS Sans Serif", 11)),
       m_productFont(PixelFont(L"Arial", 16, {.bold = true})),
@@ -134,7 +134,7 @@ void TAboutBox::createControls() {
 // The logo is decoded by libjpeg from the bytes compiled into the program. Should they ever be
 // damaged, the box shows no logo rather than failing.
 void TAboutBox::showLogo() {
-    const JpegDecoding decoded = DecodeJpeg(logoBytes());
+    const velloquin::JpegDecoding decoded = velloquin::DecodeJpeg(logoBytes());
     if (!decoded.image) {
         return;
     }
@@ -145,7 +145,7 @@ void TAboutBox::showLogo() {
     SendMessageW(programIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_logo));
 }
 
-void TAboutBox::show(std::optional<ScreenPoint> at) {
+void TAboutBox::show(std::optional<velloquin::ScreenPoint> at) {
     RECT frame{};
     GetWindowRect(m_window, &frame);
     const POINT place = at ? POINT{at->x, at->y}
@@ -164,7 +164,7 @@ void TAboutBox::hide() {
     ShowWindow(m_window, SW_HIDE);
 }
 
-ScreenPoint TAboutBox::position() const {
+velloquin::ScreenPoint TAboutBox::position() const {
     RECT frame{};
     GetWindowRect(m_window, &frame);
     return {frame.left, frame.top};

@@ -13,21 +13,23 @@
 #include "Controls.h"
 #include "WindowView.h"
 
+namespace velloquin {
 class WindowLogic;
+}
 
 class TAboutBox {
 public:
-    TAboutBox(HINSTANCE instance, HWND owner, WindowLogic& logic);
+    TAboutBox(HINSTANCE instance, HWND owner, velloquin::WindowLogic& logic);
     TAboutBox(const TAboutBox&) = delete;
     TAboutBox& operator=(const TAboutBox&) = delete;
     ~TAboutBox();
 
     [[nodiscard]] HWND window() const { return m_window; }
 
-    void show(std::optional<ScreenPoint> at);
+    void show(std::optional<velloquin::ScreenPoint> at);
     void raise();
     void hide();
-    [[nodiscard]] ScreenPoint position() const;
+    [[nodiscard]] velloquin::ScreenPoint position() const;
 
     // Gives the box's keyboard handling (Enter presses OK, Esc is swallowed) the first look at
     // a message from the message loop: true when it has been handled.
@@ -48,7 +50,7 @@ private:
     void OKButtonClick();
     void CommentsClick();
 
-    WindowLogic& m_logic;
+    velloquin::WindowLogic& m_logic;
     HWND m_window = nullptr;
     Font m_font;
     Font m_productFont;

@@ -8,7 +8,8 @@
 // units, six zero bytes, the 882-byte block: 932 + 2L bytes in all.
 //
 // Failures throw ExtractionError with the user's message. Saves are atomic: a failed save
-// leaves no file behind and an existing file as it was.
+// leaves no file behind and an existing file as it was. A replaced file keeps what the user set
+// on it (owner, permissions, ACL, attributes), and a symbolic link stays a link to the new file.
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +19,22 @@
 #include <string_view>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "MatchScan.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+
+namespace velloquin {
+
+// What a save does when its destination exists already.
+enum class ExistingFile {
+    Replace,  // an existing destination is replaced, keeping what the user set on it
+    Keep,     // an existing destination is an error, even one that appears during the write
+};
+
+// Thrown by a save with ExistingFile::Keep whose destination exists.
+class DestinationExistsError : public ExtractionError {
+public:
+    using ExtractionError::ExtractionError;
+};
 
 inline constexpr std::size_t kMaxTacticNameLength = 127;
 
@@ -56,3 +71,5 @@ using ChooseDestination = std::function<std::optional<std::string>()>;
 std::optional<TacticDestination> SaveTactic(TacticBlock block,
                                             const ChooseDestination& chooseDestination,
                                             ExistingFile existing = ExistingFile::Replace);
+
+}  // namespace velloquin

@@ -6,7 +6,11 @@
 
 #include <string>
 
+namespace velloquin {
+
 // On Windows forward slashes become backslashes: Windows opens paths with either, but the name
 // rule ends the folder part only at a backslash or a drive colon. Elsewhere the path is
 // returned as it is.
 std::string WithNativeSeparators(std::string path);
+
+}  // namespace velloquin

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velloquin {
+
 // The path as the W functions take it, or nothing when it cannot name a file: it is not valid
 // UTF-8, or it holds a zero character that would cut it short.
 std::optional<std::wstring> WidePath(std::string_view path);
@@ -20,3 +22,5 @@ std::string Utf8FromWide(std::wstring_view text);
 
 // A path from the Windows API as the core takes it: UTF-8, with backslashes.
 std::string CorePathFromWide(std::wstring_view path);
+
+}  // namespace velloquin

@@ -17,13 +17,12 @@
 #include <functional>
 #include <string>
 
+namespace velloquin {
+
 inline constexpr std::array<std::uint8_t, 3> TacticSignature = {0x00, 0xC1, 0x06};
 inline constexpr std::size_t kTacticBlockSize = 882;
 
 using TacticBlock = std::array<std::uint8_t, kTacticBlockSize>;
-
-// The scan reads the file in pieces of this size; signatures and blocks may straddle them.
-inline constexpr std::size_t kScanBufferSize = std::size_t{256} * 1024;
 
 // Slot k (1 or 2) of the two process-wide tactic slots. Both start as zero bytes; only a
 // capture writes a slot, nothing clears it.
@@ -42,3 +41,5 @@ void FindTactics(const std::string& path, const std::function<void(const FoundTa
 // Scans the match file at path into the tactic slots, calling onCaptured(k) right after slot k
 // has been filled. A block cut short by the end of the file leaves its slot as it was.
 void ScanMatch(const std::string& path, const std::function<void(int)>& onCaptured);
+
+}  // namespace velloquin

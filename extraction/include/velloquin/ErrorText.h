@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velloquin {
+
 // A failure of a scan or a save. what() is the message for the user, without the full stop
 // that WithFullStop adds when it is shown.
 class ExtractionError : public std::runtime_error {
@@ -22,3 +24,5 @@ std::string WithFullStop(std::string_view message);
 // The text for a file error code of the tactic file writer: the known codes have their own
 // wording, any other reads "I/O error <code>".
 std::string IoErrorMessage(int code);
+
+}  // namespace velloquin
