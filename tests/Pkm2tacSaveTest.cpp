@@ -203,6 +203,33 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
     }
 }
 
+TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
+    // Another program names its own file m-1.tac while pkm2tac is flushing, through each way
+    // the save can give its file the name without replacing one.
+    const char* const ways[] = {
+        "",                                                // Linux: linkat of the unnamed file
+        "tmpfile=EOPNOTSUPP",                              // RENAME_NOREPLACE
+        "tmpfile=EOPNOTSUPP,renameat2=EINVAL",             // a hard link
+        "tmpfile=EOPNOTSUPP,renameat2=EINVAL,link=EPERM",  // an exclusive create
+    };
+    const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        WriteBytes(dir / "theirs", theirs);
+        const std::string faults =
+            std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
+        const ProgramResult result =
+            RunPkm2tacProgram({"-q", "-t1", "m.pkm"}, dir.path(), {}, WithFaults(faults));
+        EXPECT_EQ(result.err,
+                  "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), theirs);
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
+    }
+}
+
 TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "replacing" : "new file");
