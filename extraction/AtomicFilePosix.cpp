@@ -14,17 +14,13 @@
 
 #include "AtomicFile.h"
 #include "FileCalls.h"
+#include "IoErrorCodes.h"
 #include "velloquin/ErrorText.h"
 
 namespace velloquin {
 
 namespace {
 
-constexpr int kCodeFailedClose = 1;
-constexpr int kCodeInvalidFilename = 3;
-constexpr int kCodeTooManyOpenFiles = 4;
-constexpr int kCodeAccessDenied = 5;
-constexpr int kCodeDiskFull = 101;
 constexpr int kMaxSymbolicLinks = 40;
 constexpr const char* kTemporaryPrefix = ".velloquin-";
 
@@ -35,20 +31,20 @@ std::string messageForErrno(int error) {
         case ENOENT:
         case ENOTDIR:
         case ENAMETOOLONG:
-            return IoErrorMessage(kCodeInvalidFilename);
+            return IoErrorMessage(IoErrorCode::kInvalidFilename);
         case EMFILE:
         case ENFILE:
-            return IoErrorMessage(kCodeTooManyOpenFiles);
+            return IoErrorMessage(IoErrorCode::kTooManyOpenFiles);
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
         case ETXTBSY:
-            return IoErrorMessage(kCodeAccessDenied);
+            return IoErrorMessage(IoErrorCode::kAccessDenied);
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            return IoErrorMessage(kCodeDiskFull);
+            return IoErrorMessage(IoErrorCode::kDiskFull);
         default:
             return "I/O error " + std::to_string(error);
     }
@@ -103,7 +99,7 @@ public:
     // where a failed write-back shows.
     void closeChecked() {
         if (::close(std::exchange(m_fd, -1)) != 0) {
-            throw ExtractionError(IoErrorMessage(kCodeFailedClose));
+            throw ExtractionError(IoErrorMessage(IoErrorCode::kFailedClose));
         }
     }
 
@@ -208,7 +204,7 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
             throwErrno(errno);
         }
         if (count == 0) {
-            throw ExtractionError(IoErrorMessage(kCodeDiskFull));
+            throw ExtractionError(IoErrorMessage(IoErrorCode::kDiskFull));
         }
         bytes = bytes.subspan(static_cast<std::size_t>(count));
     }

@@ -4,16 +4,12 @@
 #include <random>
 
 #include "AtomicFile.h"
+#include "IoErrorCodes.h"
 #include "velloquin/WindowsText.h"
 
 namespace velloquin {
 
 namespace {
-
-constexpr DWORD kCodeFailedClose = 1;
-constexpr DWORD kCodeInvalidFilename = 3;
-constexpr DWORD kCodeAccessDenied = 5;
-constexpr DWORD kCodeDiskFull = 101;
 
 // The longest path that programs which are not long-path aware, the game among them, can open:
 // MAX_PATH less the terminating zero.
@@ -127,7 +123,7 @@ public:
                 throwLastError();
             }
             if (written < asked) {
-                throwCode(kCodeDiskFull);
+                throwCode(IoErrorCode::kDiskFull);
             }
             bytes = bytes.subspan(written);
         }
@@ -140,7 +136,7 @@ public:
         HANDLE handle = m_handle;
         m_handle = INVALID_HANDLE_VALUE;
         if (CloseHandle(handle) == FALSE) {
-            throwCode(kCodeFailedClose);
+            throwCode(IoErrorCode::kFailedClose);
         }
     }
 
@@ -208,17 +204,17 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
                          ExistingFile existing) {
     const std::optional<std::wstring> wide = WidePath(path);
     if (!wide || wide->empty()) {
-        throwCode(kCodeInvalidFilename);
+        throwCode(IoErrorCode::kInvalidFilename);
     }
     const std::wstring fullPath = fullPathOf(*wide);
     if (fullPath.size() > kMaxPathLength) {
-        throwCode(kCodeInvalidFilename);
+        throwCode(IoErrorCode::kInvalidFilename);
     }
     const std::wstring destination = withoutLengthLimit(fullPath);
     // A folder is never replaced, with ExistingFile::Keep or without: one message for both.
     if (isFolder(destination) ||
         (existing == ExistingFile::Replace && isReadOnlyFile(destination))) {
-        throwCode(kCodeAccessDenied);
+        throwCode(IoErrorCode::kAccessDenied);
     }
     TemporaryFile temporary(folderOf(destination));
     temporary.write(bytes);

@@ -1,5 +1,7 @@
 #include "velloquin/ErrorText.h"
 
+#include "IoErrorCodes.h"
+
 namespace velloquin {
 
 std::string WithFullStop(std::string_view message) {
@@ -12,19 +14,19 @@ std::string WithFullStop(std::string_view message) {
 
 std::string IoErrorMessage(int code) {
     switch (code) {
-        case 2:
+        case IoErrorCode::kFileNotFound:
             return "File not found";
-        case 3:
+        case IoErrorCode::kInvalidFilename:
             return "Invalid filename";
-        case 4:
+        case IoErrorCode::kTooManyOpenFiles:
             return "Too many open files";
-        case 5:
+        case IoErrorCode::kAccessDenied:
             return "File access denied";
-        case 100:
+        case IoErrorCode::kReadBeyondEnd:
             return "Read beyond end of file";
-        case 101:
+        case IoErrorCode::kDiskFull:
             return "Disk full";
-        case 106:
+        case IoErrorCode::kInvalidNumericInput:
             return "Invalid numeric input";
         default:
             return "I/O error " + std::to_string(code);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built program in a real X server (Xvfb) with Qt's xcb platform, waits for its main
-# window (under a window manager, to check that its frame is centred) and saves screenshots: the window as it starts, the window after Match > Load of the
-# example match beside the program (typed into the real open dialog), and the about box (Alt+A).
+# window (under a window manager, to check that its frame is centred) and saves screenshots:
+# the window as it starts, the window after Match > Load of the example match beside the
+# program (typed into the real open dialog), and the about box (Alt+A).
 # Then Exit (Alt+E, with the about box still open) must end the program at once with status 0.
 #
 #   smoke-test.sh PROGRAM SCREENSHOT_FOLDER
