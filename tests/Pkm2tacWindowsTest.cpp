@@ -102,6 +102,23 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
     }
 }
 
+TEST(Pkm2tac, NeverReplacesWhatTheRunWroteUnderAnotherCase) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "a");
+    std::filesystem::create_directory(dir.path() / "b");
+    std::filesystem::create_directory(dir.path() / "out");
+    WriteBytes(dir / "a\\Derby.pkm", MatchOf(kTwoTactics));
+    WriteBytes(dir / "b\\DERBY.pkm",
+               MatchOf(MatchLayout{2000, {{10, BlockOf(0x33)}, {1000, BlockOf(0x44)}}, 0x55}));
+    const ProgramResult result = RunPkm2tacProgram(
+        {"-f", "-q", "-t", "1", "-d", "out", "a\\Derby.pkm", "b\\DERBY.pkm"}, dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "pkm2tac: b\\DERBY.pkm: out\\DERBY-1.tac: already written from a\\Derby.pkm in this "
+              "run, not replaced.\n");
+    EXPECT_EQ(ReadBytes(dir / "out\\Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x11)));
+}
+
 }  // namespace
 
 }  // namespace velloquin

@@ -1,8 +1,8 @@
 #include "Batch.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileIdentity.h"
 #include "velloquin/CorePath.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -115,35 +116,29 @@ std::string shellEscaped(std::string_view name) {
     return shown;
 }
 
-std::filesystem::path pathFromUtf8(std::string_view utf8) {
-    return {std::u8string(utf8.begin(), utf8.end())};
-}
-
 // The files this run has written, by identity, so that another spelling of a path or a link
 // to one is the same file.
 class WrittenFiles {
 public:
     void add(const std::string& file, const std::string& match) {
-        m_files.emplace_back(pathFromUtf8(file), match);
+        if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+            m_writers.emplace(*identity, match);
+        }
     }
 
     // The match whose tactic was written to file earlier in this run, if any.
     [[nodiscard]] std::optional<std::string> writerOf(const std::string& file) const {
-        std::error_code error;
-        const std::filesystem::path path = pathFromUtf8(file);
-        if (!std::filesystem::exists(path, error)) {
+        const std::optional<FileIdentity> identity = IdentityOf(file);
+        if (!identity) {
             return std::nullopt;
         }
-        for (const auto& [written, match] : m_files) {
-            if (std::filesystem::equivalent(path, written, error)) {
-                return match;
-            }
-        }
-        return std::nullopt;
+        const auto writer = m_writers.find(*identity);
+        return writer != m_writers.end() ? std::optional<std::string>(writer->second)
+                                         : std::nullopt;
     }
 
 private:
-    std::vector<std::pair<std::filesystem::path, std::string>> m_files;
+    std::map<FileIdentity, std::string> m_writers;
 };
 
 class Batch {

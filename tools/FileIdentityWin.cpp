@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include "FileIdentity.h"
+#include "velloquin/WindowsText.h"
+
+namespace velloquin {
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    const std::optional<std::wstring> wide = WidePath(path);
+    if (!wide) {
+        return std::nullopt;
+    }
+    // No access asked for, and every kind of sharing allowed: only the file's information is
+    // read, even from a file another program holds open. Folders open only with backup
+    // semantics.
+    const HANDLE file =
+        CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) |
+                            information.nFileIndexLow};
+}
+
+}  // namespace velloquin
