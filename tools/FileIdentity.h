@@ -3,10 +3,10 @@
 // Which file a path names, as the system tells files apart: paths that reach one file through
 // links or other spellings have the same identity.
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace velloquin {
 
@@ -14,7 +14,9 @@ struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
 
-    auto operator<=>(const FileIdentity&) const = default;
+    friend bool operator<(const FileIdentity& a, const FileIdentity& b) {
+        return std::tie(a.volume, a.file) < std::tie(b.volume, b.file);
+    }
 };
 
 // The identity of the file at path (a core path: UTF-8 on Windows), links followed; nothing
