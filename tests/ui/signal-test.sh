@@ -12,16 +12,16 @@ if [ $# -ne 4 ]; then
     echo "usage: $0 PROGRAM PKM2TAC SLOW_FSYNC_LIBRARY SIGNAL" >&2
     exit 2
 fi
-source "$(dirname "$0")/x11-session.sh"
-in_x11_session "$0" "$@"
+source "$(dirname "$0")/../support/x11-session.sh"
 
 program=$1
 pkm2tac=$2
 library=$3
 signal=$4
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+on_exit "rm -rf '$work'"
 mkdir "$work/out" "$work/expected"
+start_x11_session "$work"
 "$pkm2tac" -q -t 2 -o "$work/expected/Attack" "$(dirname "$program")/sample.pkm"
 
 # A sanitizer runtime wants to come first among the preloaded libraries; here it need not.
@@ -29,6 +29,7 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
     VELLOQUIN_SLOW_FSYNC_MARKER="$work/marker" LD_PRELOAD="$library" QT_QPA_PLATFORM=xcb \
     "$program" &
 pid=$!
+on_exit "kill $pid 2>/dev/null"
 
 main=$(window_titled "Velloquin by Haldrune")
 xdotool windowactivate --sync "$main"

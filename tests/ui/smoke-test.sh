@@ -12,12 +12,14 @@ if [ $# -ne 2 ]; then
     echo "usage: $0 PROGRAM SCREENSHOT_FOLDER" >&2
     exit 2
 fi
-source "$(dirname "$0")/x11-session.sh"
-in_x11_session "$0" "$@"
+source "$(dirname "$0")/../support/x11-session.sh"
 
 program=$1
 folder=$2
 mkdir -p "$folder"
+work=$(mktemp -d)
+on_exit "rm -rf '$work'"
+start_x11_session "$work"
 
 # The window's frame, as the window manager drew it, centred on the 1024 x 768 screen.
 check_centred() {
@@ -36,7 +38,7 @@ check_centred() {
 
 QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+on_exit "kill $pid 2>/dev/null"
 
 main=$(window_titled "Velloquin by Haldrune")
 sleep 0.5  # let the first paint finish
@@ -65,6 +67,5 @@ wait_for_end "$pid" || {
     echo "smoke-test: Exit did not end the program" >&2
     exit 1
 }
-trap - EXIT
 wait "$pid"
 echo "smoke-test: screenshots in $folder"

@@ -9,6 +9,7 @@
 #
 #   window-test.sh BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE
 set -euo pipefail
+source "$(dirname "$0")/../support/x11-session.sh"
 
 if [ $# -ne 4 ]; then
     echo "usage: $0 BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE" >&2
@@ -47,44 +48,10 @@ windows_path() {
     echo "Z:${path//\//\\}"
 }
 
-pids=()
-# Wine first, while its X server is still there; then the window manager and the X server.
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
-
-# An X server of our own on the first free display from :60 to :69. Xvfb writes the display
-# number to the given descriptor once it accepts clients.
-start_xvfb() {
-    local display
-    for display in $(seq 60 69); do
-        [ -e "/tmp/.X$display-lock" ] && continue
-        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 \
-            3>"$work/xvfb-display" 2>"$work/xvfb.log" &
-        local pid=$!
-        for _ in $(seq 100); do
-            if [ -s "$work/xvfb-display" ]; then
-                pids+=("$pid")
-                export DISPLAY=":$display"
-                return 0
-            fi
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill "$pid" 2>/dev/null || true
-    done
-    fail "no free X display between :60 and :69"
-}
-
-start_xvfb
-# Without a window manager Wine waits about 2 s on every window it hides.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=("$!")
+# Under a window manager: without one Wine waits about 2 s on every window it hides.
+start_x11_session "$work"
+# Wine ends first, while its X server is still there: these steps run in reverse order.
+on_exit "$wineserver -k 2>/dev/null"
 
 # The test's own Wine prefix, made once per build folder: Wine's own fonts copied in (Wine on
 # Debian does not find them where the package puts them), Times New Roman and Arial mapped to
@@ -246,7 +213,7 @@ echo "window-test: X display $DISPLAY, Wine prefix $WINEPREFIX"
 start_program() {
     (cd "$work" && exec "$wine" "$program" 2>>"$work/velloquin.log") &
     pid=$!
-    pids+=("$pid")
+    on_exit "kill $pid 2>/dev/null"
 }
 
 started=$(date +%s%N)
