@@ -43,8 +43,9 @@ TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     WriteBytes(dir / (kDerby + ".pkm"), MatchOf(kTwoTactics));
     const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
-                              ".pkm: tactic 2 at offset 1001\n");
+    EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11, fingerprint 475bc944c1956f47\n" +
+                              kDerby +
+                              ".pkm: tactic 2 at offset 1001, fingerprint e9e757951b41e90c\n");
     EXPECT_EQ(result.err, "");
 }
 
