@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "FolderRead.h"
@@ -31,10 +32,12 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, 
     struct stat status {};
     std::optional<std::vector<std::uint8_t>> bytes;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        bytes.emplace(limit);
+        // No read past the size the file has: one read each for a folder of tactic files.
+        const std::size_t wanted = std::min(limit, static_cast<std::size_t>(status.st_size));
+        bytes.emplace(wanted);
         std::size_t done = 0;
-        while (done < limit) {
-            const ssize_t count = ::read(fd, bytes->data() + done, limit - done);
+        while (done < wanted) {
+            const ssize_t count = ::read(fd, bytes->data() + done, wanted - done);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
