@@ -224,6 +224,8 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
           {"out/notes.txt", ImageFor("notes", BlockOf(0x11))},  // not a .tac: not looked at
           {"out/junk.tac", kNotATactic},
           {"out/cut.tac", WithoutLastByte(ImageFor("cut", BlockOf(0x11)))},
+          // The block at the end, but not behind the writer's header.
+          {"out/fake.tac", WithByte(ImageFor("fake", BlockOf(0x11)), 0, 0x03)},
           {"out/empty.tac", {}}},
          Wrote("a.pkm", 1, out + "a-1.tac") + Same("a.pkm", 2, out + "Mine.tac") +
              Same("b.pkm", 1, out + "Mine.tac") + Same("b.pkm", 2, out + "UPPER.TAC"),
