@@ -261,9 +261,7 @@ private:
                 }
             }
         }
-        if (!scanFailure) {
-            ++m_counts.matchesRead;
-        }
+        m_counts.matchesRead += scanFailure ? 0 : 1;
         if (scanFailure) {
             fail(match, withMatchShown(*scanFailure, match));
         } else if (m_options.tactic && !anyWanted) {

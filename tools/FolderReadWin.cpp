@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string_view>
+
 #include "FolderRead.h"
 #include "velloquin/WindowsText.h"
 
@@ -11,7 +13,11 @@ void ForEachEntryName(const std::string& folder,
     if (!wideFolder) {
         return;
     }
-    const std::wstring pattern = *wideFolder + L"\\*";
+    // "D:" names the current folder of drive D, and a folder ending in a separator needs none.
+    const bool separated =
+        !wideFolder->empty() &&
+        std::wstring_view(L"\\/:").find(wideFolder->back()) != std::wstring_view::npos;
+    const std::wstring pattern = *wideFolder + (separated ? L"*" : L"\\*");
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
