@@ -32,7 +32,7 @@ expected+="pkm2tac: 6 matches read, 0 tactics found, 0 written, 0 already presen
 
 # The pane stays open after the run, so that its last screen can be read.
 tmux -S "$socket" new-session -d -x 100 -y 20 -c "$scratch" \
-    "WINEDEBUG=-all /usr/lib/wine/wine64 '$exe' --list ${matches[*]}; echo END; sleep 600"
+    "WINEDEBUG=-all /usr/lib/wine/wine64 '$exe' --list ${matches[*]}; echo END; sleep 120"
 
 pane() { tmux -S "$socket" capture-pane -p | sed -e 's/ *$//' -e '/^$/d'; }
 
