@@ -1,9 +1,10 @@
 // The scan benchmark behind `make bench`: in-memory kernels of the signature search, then
 // `pkm2tac --list` against a plain read loop (`dd`) with the same buffer size on large files in
-// the page cache, then the scan against the original step-by-step algorithm.
+// the page cache, then the scan against the original step-by-step algorithm, last `pkm2tac
+// --unique` over a folder of 10,000 tactic files and 1,000 matches.
 //
 // Usage: velloquin_bench [--pkm2tac PATH] [--work-dir DIR] [--runs N] [--mib N]
-//                        [--skip-kernels] [Google Benchmark flags]
+//                        [--skip-kernels] [--only-collection] [Google Benchmark flags]
 // Exits 0 when every target is met, 1 when one is missed, 2 on an error.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CollectionBench.h"
 #include "Contents.h"
 #include "KernelBench.h"
 #include "MatchScanner.h"
@@ -40,6 +42,7 @@ struct Options {
     int runs = 7;
     std::uint64_t fileSize = std::uint64_t{1} << 30;
     bool kernels = true;
+    bool onlyCollection = false;  // the collection benchmark alone
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -62,6 +65,8 @@ Options parseOptions(int argc, char** argv) {
             options.fileSize = std::stoull(value()) << 20;
         } else if (arg == "--skip-kernels") {
             options.kernels = false;
+        } else if (arg == "--only-collection") {
+            options.onlyCollection = true;
         } else {
             throw std::runtime_error("unknown option " + arg);
         }
@@ -225,14 +230,17 @@ int main(int argc, char** argv) {
     try {
         benchmark::Initialize(&argc, argv);
         const Options options = parseOptions(argc, argv);
-        if (options.kernels) {
+        if (options.kernels && !options.onlyCollection) {
             RegisterKernelBenchmarks();
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
         }
         std::filesystem::create_directories(options.workDir);
-        const bool met = printFileTable(options);
-        printStepByStepComparison(options);
+        const bool met = options.onlyCollection || printFileTable(options);
+        if (!options.onlyCollection) {
+            printStepByStepComparison(options);
+        }
+        PrintCollectionBenchmark(options.pkm2tac, options.workDir, std::min(options.runs, 5));
         std::error_code ignored;
         std::filesystem::remove(options.workDir, ignored);  // only if nothing else is in it
         return met ? 0 : 1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Fingerprint.h"
 #include "MatchBuilder.h"
 #include "MountNamespace.h"
 #include "Pkm2tacRuns.h"
@@ -45,8 +46,10 @@ TEST(Pkm2tacFaults, MatchesThatAreNoRegularFileAreReportedAndTheBatchGoesOn) {
               "pkm2tac: folder.pkm: Cannot open file folder.pkm.\n"
               "pkm2tac: /dev/zero: Cannot open file /dev/zero.\n"
               "pkm2tac: dangling.pkm: Cannot open file dangling.pkm.\n"
-              "pkm2tac: loop.pkm: Cannot open file loop.pkm.\n");
-    EXPECT_EQ(result.out, "good.pkm: tactic 1 at offset 101\n");
+              "pkm2tac: loop.pkm: Cannot open file loop.pkm.\n"
+              "pkm2tac: 1 match read, 1 tactic found, 0 written, 0 already present, 5 failed.\n");
+    EXPECT_EQ(result.out, "good.pkm: tactic 1 at offset 101, fingerprint " +
+                              FingerprintText(FingerprintOf(BlockOf(1))) + "\n");
     EXPECT_EQ(result.status, 1);
 }
 
@@ -61,7 +64,8 @@ TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
               static_cast<ssize_t>(tail.size()));
     ::close(fd);
     const ProgramResult result = RunPkm2tacInProcess({"--list", "big.pkm"}, dir.path());
-    EXPECT_EQ(result.out, "big.pkm: tactic 1 at offset " + std::to_string(start + 101) + "\n");
+    EXPECT_EQ(result.out, "big.pkm: tactic 1 at offset " + std::to_string(start + 101) +
+                              ", fingerprint " + FingerprintText(FingerprintOf(BlockOf(1))) + "\n");
     EXPECT_EQ(result.status, 0);
 }
 

@@ -133,7 +133,9 @@ TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
                   "pkm2tac: season2/Derby.pkm: out/Derby-1.tac: already written from "
                   "season1/Derby.pkm in this run, not replaced.\n"
                   "pkm2tac: season2/Derby.pkm: out/Derby-2.tac: already written from "
-                  "season1/Derby.pkm in this run, not replaced.\n");
+                  "season1/Derby.pkm in this run, not replaced.\n"
+                  "pkm2tac: 2 matches read, 4 tactics found, 2 written, 0 already present, "
+                  "2 failed.\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(ReadBytes(dir / "out/Derby-1.tac"), TacticFor("Derby-1", 1));
         EXPECT_EQ(ReadBytes(dir / "out/Derby-2.tac"), TacticFor("Derby-2", 2));

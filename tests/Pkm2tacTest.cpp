@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Fingerprint.h"
 #include "MatchBuilder.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
@@ -111,12 +112,17 @@ std::optional<TacticFileParts> PartsOf(const Bytes& file) {
     return parts;
 }
 
+// ", fingerprint F" for the block filled with fill, as a listing line ends.
+std::string FingerprintOfFill(std::uint8_t fill) {
+    return ", fingerprint " + FingerprintText(FingerprintOf(BlockOf(fill)));
+}
+
 TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
     const TempDir dir;
     MakeMatches(dir);
-    const std::string one = "one.pkm: tactic 1 at offset 101\n";
-    const std::string two1 = "two.pkm: tactic 1 at offset 101\n";
-    const std::string two2 = "two.pkm: tactic 2 at offset 1084\n";
+    const std::string one = "one.pkm: tactic 1 at offset 101" + FingerprintOfFill(0x11) + "\n";
+    const std::string two1 = "two.pkm: tactic 1 at offset 101" + FingerprintOfFill(0x22) + "\n";
+    const std::string two2 = "two.pkm: tactic 2 at offset 1084" + FingerprintOfFill(0x33) + "\n";
     ASSERT_EQ(kFirstOffset, 101U);
     ASSERT_EQ(kSecondOffset, 1084U);
     const struct {
@@ -132,14 +138,15 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
         {"a batch, in order",
          {"-l", "two.pkm", "none.pkm", "one.pkm"},
          two1 + two2 + "none.pkm: no tactic found\n" + one,
-         "",
+         "pkm2tac: 3 matches read, 3 tactics found, 0 written, 0 already present, 0 failed.\n",
          0},
         {"--quiet keeps the listing", {"-lq", "one.pkm"}, one, "", 0},
         {"only tactic 2", {"-lt2", "two.pkm"}, two2, "", 0},
         {"a requested tactic that is missing",
          {"-l", "--tactic=2", "one.pkm", "two.pkm"},
          two2,
-         "pkm2tac: one.pkm: tactic 2 not found.\n",
+         "pkm2tac: one.pkm: tactic 2 not found.\n"
+         "pkm2tac: 2 matches read, 1 tactic found, 0 written, 0 already present, 1 failed.\n",
          1},
         {"a requested tactic in a match with none",
          {"--tactic", "1", "--list", "none.pkm"},
@@ -148,8 +155,9 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
          1},
         {"a block cut short: the first is listed, then the error",
          {"-l", "cut.pkm", "one.pkm"},
-         "cut.pkm: tactic 1 at offset 101\n" + one,
-         "pkm2tac: cut.pkm: Stream read error.\n",
+         "cut.pkm: tactic 1 at offset 101" + FingerprintOfFill(0x11) + "\n" + one,
+         "pkm2tac: cut.pkm: Stream read error.\n"
+         "pkm2tac: 1 match read, 2 tactics found, 0 written, 0 already present, 1 failed.\n",
          1},
         {"a failed scan is not also a missing tactic",
          {"-l", "-t", "2", "cut.pkm"},
@@ -161,10 +169,15 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
          one,
          "pkm2tac: missing.pkm: Cannot open file missing.pkm.\n"
          "pkm2tac: short.pkm: Stream read error.\n"
-         "pkm2tac: out: Cannot open file out.\n",
+         "pkm2tac: out: Cannot open file out.\n"
+         "pkm2tac: 1 match read, 1 tactic found, 0 written, 0 already present, 3 failed.\n",
          1},
         {"options after matches", {"one.pkm", "-l"}, one, "", 0},
-        {"-- ends the options", {"-l", "--", "-t2"}, "-t2: tactic 1 at offset 101\n", "", 0},
+        {"-- ends the options",
+         {"-l", "--", "-t2"},
+         "-t2: tactic 1 at offset 101" + FingerprintOfFill(0xAA) + "\n",
+         "",
+         0},
     };
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {
@@ -177,12 +190,14 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
     EXPECT_EQ(FilesUnder(dir.path()), before);
 }
 
+// The fingerprints were computed apart from this code, with xxhsum -H3 over the 882 bytes at
+// each offset.
 TEST(Pkm2tac, ListsTheSampleMatch) {
     const std::string sample = VELLOQUIN_SOURCE_DIR "/examples/sample.pkm";
     const TempDir dir;
     const Result result = RunPkm2tacInProcess({"--list", sample}, dir.path());
-    EXPECT_EQ(result.out,
-              sample + ": tactic 1 at offset 1541\n" + sample + ": tactic 2 at offset 3624\n");
+    EXPECT_EQ(result.out, sample + ": tactic 1 at offset 1541, fingerprint 6adc859f071ceb71\n" +
+                              sample + ": tactic 2 at offset 3624, fingerprint 4024d47ef69ecf5c\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 }
@@ -229,14 +244,16 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          {"--tactic=2", "one.pkm", "two.pkm"},
          {},
          "two.pkm: tactic 2 -> two-2.tac (tactic name \"two-2\")\n",
-         "pkm2tac: one.pkm: tactic 2 not found.\n",
+         "pkm2tac: one.pkm: tactic 2 not found.\n"
+         "pkm2tac: 2 matches read, 1 tactic found, 1 written, 0 already present, 1 failed.\n",
          1,
          {{"two-2.tac", "two-2", 0x33}}},
         {"a match without tactics is an error",
          {"none.pkm", "one.pkm"},
          {},
          "one.pkm: tactic 1 -> one-1.tac (tactic name \"one-1\")\n",
-         "pkm2tac: none.pkm: no tactic found.\n",
+         "pkm2tac: none.pkm: no tactic found.\n"
+         "pkm2tac: 2 matches read, 1 tactic found, 1 written, 0 already present, 1 failed.\n",
          1,
          {{"one-1.tac", "one-1", 0x11}}},
         {"the tactic before a block cut short is still written",
@@ -346,7 +363,8 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          {"one-1.tac", "two-2.tac"},
          "two.pkm: tactic 1 -> two-1.tac (tactic name \"two-1\")\n",
          "pkm2tac: one.pkm: one-1.tac already exists (use --force to replace it)\n"
-         "pkm2tac: two.pkm: two-2.tac already exists (use --force to replace it)\n",
+         "pkm2tac: two.pkm: two-2.tac already exists (use --force to replace it)\n"
+         "pkm2tac: 2 matches read, 3 tactics found, 1 written, 0 already present, 2 failed.\n",
          1,
          {{"two-1.tac", "two-1", 0x22}}},
         {"an existing file is refused in another folder",
@@ -369,7 +387,7 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          "one.pkm: tactic 1 -> one-1.tac (tactic name \"one-1\")\n"
          "two.pkm: tactic 1 -> two-1.tac (tactic name \"two-1\")\n"
          "two.pkm: tactic 2 -> two-2.tac (tactic name \"two-2\")\n",
-         "",
+         "pkm2tac: 2 matches read, 3 tactics found, 3 written, 0 already present, 0 failed.\n",
          0,
          {{"one-1.tac", "one-1", 0x11},
           {"two-1.tac", "two-1", 0x22},

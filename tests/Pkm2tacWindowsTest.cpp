@@ -43,8 +43,9 @@ TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     WriteBytes(dir / (kDerby + ".pkm"), MatchOf(kTwoTactics));
     const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
-                              ".pkm: tactic 2 at offset 1001\n");
+    EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11, fingerprint 475bc944c1956f47\n" +
+                              kDerby +
+                              ".pkm: tactic 2 at offset 1001, fingerprint e9e757951b41e90c\n");
     EXPECT_EQ(result.err, "");
 }
 
@@ -117,6 +118,31 @@ TEST(Pkm2tac, NeverReplacesWhatTheRunWroteUnderAnotherCase) {
               "pkm2tac: b\\DERBY.pkm: out\\DERBY-1.tac: already written from a\\Derby.pkm in this "
               "run, not replaced.\n");
     EXPECT_EQ(ReadBytes(dir / "out\\Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x11)));
+}
+
+// The collector's run as the Windows program makes it: the folder read through the Windows
+// API, names with backslashes, the summary line, and no progress line where standard error is
+// a file.
+TEST(Pkm2tac, WritesEachDistinctTacticOnceWithASummaryAndNoProgressWhenRedirected) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "out");
+    WriteBytes(dir / "a.pkm", MatchOf(kTwoTactics));
+    WriteBytes(dir / "b.pkm",
+               MatchOf(MatchLayout{2000, {{10, BlockOf(0x22)}, {1000, BlockOf(0x33)}}, 0x55}));
+    WriteBytes(dir / "out\\Mine.tac", ImageFor("Mine", BlockOf(0x11)));
+    WriteBytes(dir / "out\\notes.tac", Bytes(944, 0x7E));
+    const ProgramResult result = RunPkm2tacProgram({"-u", "-d", "out/", "a.pkm", "b.pkm"}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "a.pkm: tactic 1 is the same as out\\Mine.tac, not written\n"
+              "a.pkm: tactic 2 -> out\\a-2.tac (tactic name \"a-2\")\n"
+              "b.pkm: tactic 1 is the same as out\\a-2.tac, not written\n"
+              "b.pkm: tactic 2 -> out\\b-2.tac (tactic name \"b-2\")\n");
+    EXPECT_EQ(
+        result.err,
+        "pkm2tac: 2 matches read, 4 tactics found, 2 written, 2 already present, 0 failed.\n");
+    EXPECT_EQ(ReadBytes(dir / "out\\b-2.tac"), ImageFor("b-2", BlockOf(0x33)));
+    EXPECT_EQ(ReadBytes(dir / "out\\notes.tac"), Bytes(944, 0x7E));
 }
 
 }  // namespace

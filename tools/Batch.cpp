@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "FileIdentity.h"
+#include "Fingerprint.h"
+#include "KnownTactics.h"
+#include "ProgressLine.h"
 #include "velloquin/CorePath.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -40,17 +43,28 @@ std::string matchStem(std::string_view match) {
     return std::string(name);
 }
 
+// "DIR/" for --directory DIR, with a separator added where DIR ends without one; empty for the
+// current folder.
+std::string folderPrefix(const Options& options) {
+    std::string prefix;
+    if (options.directory) {
+        prefix = *options.directory;
+        if (prefix.empty() || kFolderSeparators.find(prefix.back()) == std::string_view::npos) {
+            prefix += kFolderSeparator;
+        }
+    }
+    return prefix;
+}
+
 // DIR/Derby-k.tac, chosen with its extension: a DIR or stem that holds ".tac" would otherwise
 // keep the name rule from adding it and cut "-k" short in the tactic name.
 std::string defaultName(const Options& options, const std::string& match, int slot) {
-    std::string name;
-    if (options.directory) {
-        name = *options.directory;
-        if (name.empty() || kFolderSeparators.find(name.back()) == std::string_view::npos) {
-            name += kFolderSeparator;
-        }
-    }
-    return name + matchStem(match) + "-" + std::to_string(slot) + ".tac";
+    return folderPrefix(options) + matchStem(match) + "-" + std::to_string(slot) + ".tac";
+}
+
+// "3 matches", "1 match".
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // The escape of a control character inside $'...': C's letter where it has one, else octal.
@@ -141,18 +155,42 @@ private:
     std::map<FileIdentity, std::string> m_writers;
 };
 
+// What a run did, for its summary line.
+struct Counts {
+    std::size_t matchesRead = 0;  // scanned to their end
+    std::size_t found = 0;        // requested tactics found
+    std::size_t written = 0;
+    std::size_t present = 0;  // found again (--unique), not written
+    std::size_t failed = 0;   // failures reported
+};
+
 class Batch {
 public:
     Batch(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals)
-        : m_options(options), m_out(out), m_err(err), m_terminals(terminals) {}
+        : m_options(options),
+          m_out(out),
+          m_err(err),
+          m_terminals(terminals),
+          m_progress(err, out, terminals.errColumns) {}
 
     int run() {
-        for (const std::string& match : m_options.matches) {
+        if (m_options.unique) {
+            const std::string prefix = WithNativeSeparators(folderPrefix(m_options));
+            m_known.addFolder(prefix.empty() ? "." : prefix, prefix);
+        }
+        const std::size_t total = m_options.matches.size();
+        for (std::size_t done = 0; done < total; ++done) {
+            const std::string& match = m_options.matches[done];
+            m_progress.show(done, total, shellEscaped(match));
             if (const std::optional<std::string> failure = failureOf([&] { runMatch(match); })) {
                 fail(match, *failure);
             }
         }
-        return m_failed ? 1 : 0;
+        m_progress.clear();
+        if (total > 1 && !m_options.quiet) {
+            printSummary();
+        }
+        return m_counts.failed != 0 ? 1 : 0;
     }
 
 private:
@@ -185,6 +223,17 @@ private:
         return message;
     }
 
+    // The streams, with the progress line cleared first so that nothing is written over it.
+    std::ostream& out() {
+        m_progress.clear();
+        return m_out;
+    }
+
+    std::ostream& err() {
+        m_progress.clear();
+        return m_err;
+    }
+
     [[nodiscard]] std::string outName(std::string_view name) const {
         return m_terminals.out ? shellEscaped(name) : std::string(name);
     }
@@ -204,6 +253,7 @@ private:
         for (const FoundTactic& tactic : found) {
             if (!m_options.tactic || *m_options.tactic == tactic.slot) {
                 anyWanted = true;
+                ++m_counts.found;
                 if (m_options.list) {
                     list(match, tactic);
                 } else {
@@ -211,23 +261,51 @@ private:
                 }
             }
         }
+        m_counts.matchesRead += scanFailure ? 0 : 1;
         if (scanFailure) {
             fail(match, withMatchShown(*scanFailure, match));
         } else if (m_options.tactic && !anyWanted) {
             fail(match, "tactic " + std::to_string(*m_options.tactic) + " not found");
         } else if (found.empty() && m_options.list) {
-            m_out << outName(match) << ": no tactic found\n";
+            out() << outName(match) << ": no tactic found\n";
         } else if (found.empty()) {
             fail(match, "no tactic found");
         }
     }
 
+    // With --unique a tactic listed before, or found in the destination folder, is marked as
+    // the same as the first of them.
     void list(const std::string& match, const FoundTactic& tactic) {
-        m_out << outName(match) << ": tactic " << tactic.slot << " at offset " << tactic.offset
-              << '\n';
+        std::string sameAs;
+        if (m_options.unique) {
+            if (const TacticHome* home = m_known.find(tactic.block)) {
+                sameAs = ", same as " + shown(*home);
+                ++m_counts.present;
+            } else {
+                m_known.add(tactic.block, TacticHome{{}, match, tactic.slot});
+            }
+        }
+        out() << outName(match) << ": tactic " << tactic.slot << " at offset " << tactic.offset
+              << ", fingerprint " << FingerprintText(FingerprintOf(tactic.block)) << sameAs << '\n';
     }
 
+    [[nodiscard]] std::string shown(const TacticHome& home) const {
+        return home.file.empty()
+                   ? "tactic " + std::to_string(home.slot) + " of " + outName(home.match)
+                   : outName(home.file);
+    }
+
+    // A tactic is known once its file is written: one whose save failed is tried again from
+    // the next match that holds it.
     void write(const std::string& match, const FoundTactic& tactic) {
+        if (const TacticHome* home = m_options.unique ? m_known.find(tactic.block) : nullptr) {
+            ++m_counts.present;
+            if (!m_options.quiet) {
+                out() << outName(match) << ": tactic " << tactic.slot << " is the same as "
+                      << shown(*home) << ", not written\n";
+            }
+            return;
+        }
         const std::string chosen = WithNativeSeparators(
             m_options.output ? *m_options.output : defaultName(m_options, match, tactic.slot));
         const std::string file = DestinationFromChosenName(chosen).path;
@@ -250,16 +328,27 @@ private:
             return;
         }
         m_written.add(saved->path, match);
+        ++m_counts.written;
+        if (m_options.unique) {
+            m_known.add(tactic.block, TacticHome{saved->path, {}, 0});
+        }
         if (!m_options.quiet) {
-            m_out << outName(match) << ": tactic " << tactic.slot << " -> " << outName(saved->path)
+            out() << outName(match) << ": tactic " << tactic.slot << " -> " << outName(saved->path)
                   << " (tactic name \"" << outName(StoredTacticName(saved->tacticName)) << "\")\n";
         }
     }
 
     // message names files already in the form standard error shows them.
     void fail(const std::string& match, const std::string& message) {
-        m_err << "pkm2tac: " << errName(match) << ": " << WithFullStop(message) << '\n';
-        m_failed = true;
+        err() << "pkm2tac: " << errName(match) << ": " << WithFullStop(message) << '\n';
+        ++m_counts.failed;
+    }
+
+    void printSummary() {
+        err() << "pkm2tac: " << counted(m_counts.matchesRead, "match", "matches") << " read, "
+              << counted(m_counts.found, "tactic", "tactics") << " found, " << m_counts.written
+              << " written, " << m_counts.present << " already present, " << m_counts.failed
+              << " failed.\n";
     }
 
     const Options& m_options;
@@ -267,7 +356,9 @@ private:
     std::ostream& m_err;
     Terminals m_terminals;
     WrittenFiles m_written;
-    bool m_failed = false;
+    KnownTactics m_known;
+    ProgressLine m_progress;
+    Counts m_counts;
 };
 
 }  // namespace

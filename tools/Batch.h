@@ -5,7 +5,8 @@
 // tactic cannot hand on the second tactic of the match before it.
 //
 // Normal output (listing lines, "tactic K -> FILE" lines) goes to out; each failure goes to err
-// as "pkm2tac: MATCH: MESSAGE" and the batch goes on with what is left.
+// as "pkm2tac: MATCH: MESSAGE" and the batch goes on with what is left. A run over more than one
+// match ends with a summary line on err, unless quiet.
 
 #include <iosfwd>
 
@@ -18,6 +19,9 @@ namespace velloquin {
 struct Terminals {
     bool out = false;
     bool err = false;
+    // The width of the terminal standard error goes to, where a long run draws its progress
+    // line; 0 when standard error is no terminal (or, on Windows, no console).
+    int errColumns = 0;
 };
 
 // Returns the exit status: 0 when every requested tactic of every match was written or listed,

@@ -8,7 +8,7 @@ namespace velloquin {
 
 namespace {
 
-enum class Option { List, Tactic, Output, Directory, Force, Quiet, Help, Version };
+enum class Option { List, Tactic, Output, Directory, Force, Quiet, Unique, Help, Version };
 
 struct OptionName {
     Option option;
@@ -17,13 +17,14 @@ struct OptionName {
     bool takesArgument;
 };
 
-constexpr std::array<OptionName, 8> kOptionNames = {{
+constexpr std::array<OptionName, 9> kOptionNames = {{
     {Option::List, 'l', "list", false},
     {Option::Tactic, 't', "tactic", true},
     {Option::Output, 'o', "output", true},
     {Option::Directory, 'd', "directory", true},
     {Option::Force, 'f', "force", false},
     {Option::Quiet, 'q', "quiet", false},
+    {Option::Unique, 'u', "unique", false},
     {Option::Help, 'h', "help", false},
     {Option::Version, 'V', "version", false},
 }};
@@ -65,6 +66,10 @@ std::optional<std::string> conflictIn(const Options& options) {
     }
     if (!options.output) {
         return std::nullopt;
+    }
+    // --unique looks through the folder of default names; --output names a file of its own.
+    if (options.unique) {
+        return "--output cannot be used with --unique";
     }
     if (options.list) {
         return "--output cannot be used with --list";
@@ -168,6 +173,9 @@ private:
                 break;
             case Option::Quiet:
                 m_options.quiet = true;
+                break;
+            case Option::Unique:
+                m_options.unique = true;
                 break;
             case Option::Help:
                 m_result = ShowHelp{};

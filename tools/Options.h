@@ -16,7 +16,8 @@ struct Options {
     bool list = false;
     bool force = false;
     bool quiet = false;
-    std::optional<int> tactic;             // 1 or 2; none: every tactic found
+    bool unique = false;        // each distinct tactic once, the destination folder's included
+    std::optional<int> tactic;  // 1 or 2; none: every tactic found
     std::optional<std::string> output;     // a name as chosen in the save dialog
     std::optional<std::string> directory;  // where default names go; none: the current folder
     std::vector<std::string> matches;      // as given, in order

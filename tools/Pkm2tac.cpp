@@ -18,7 +18,8 @@ constexpr int kExitUsage = 2;
 constexpr const char* kHelp = R"(Usage: pkm2tac [OPTION]... MATCH...
 Write the tactics of FM'05 match files (*.pkm) as tactic files (*.tac).
 
-  -l, --list             list the tactics found in each match; write nothing
+  -l, --list             list the tactics found in each match, with the
+                         fingerprint of each; write nothing
   -t, --tactic N         only tactic N (1 or 2); default: every tactic found
   -o, --output NAME      the tactic file to write, treated exactly like a name
                          chosen in the desktop program's save dialog (".tac" added
@@ -26,12 +27,24 @@ Write the tactics of FM'05 match files (*.pkm) as tactic files (*.tac).
                          only with one MATCH and --tactic
   -d, --directory DIR    folder for files named by default (default: current folder)
   -f, --force            replace existing tactic files
+  -u, --unique           write each distinct tactic once: a tactic already in a
+                         .tac file of the destination folder, or written earlier
+                         in the run, is reported and not written again; with
+                         --list, mark such tactics
   -q, --quiet            print nothing but errors; --list still prints its listing
   -h, --help             show this help, then exit
   -V, --version          show the version, then exit
 
 Tactic K of some/path/Derby.pkm is written as DIR/Derby-K.tac, with the tactic
-name Derby-K. An existing file is never replaced without --force.
+name Derby-K. An existing file is never replaced without --force. A fingerprint
+is a hash of the tactic: the same tactic has the same one wherever it is found.
+
+For a collection of tactics:
+  pkm2tac --list --unique -d tactics saves/*.pkm   which tactics are new
+  pkm2tac --unique -d tactics saves/*.pkm          write only the new ones
+
+A run over several matches ends with a summary on standard error; on a terminal
+a long run shows its progress there.
 
 Exit status: 0 when every requested tactic of every MATCH was written (or
 listed), 1 when anything failed, 2 for a usage error.

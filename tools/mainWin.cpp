@@ -104,6 +104,15 @@ private:
     std::string m_pending;
 };
 
+// The width of the console standard error goes to, 0 when it goes elsewhere.
+int errorConsoleColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO console{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console) == FALSE) {
+        return 0;
+    }
+    return console.srWindow.Right - console.srWindow.Left + 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -115,7 +124,9 @@ int wmain(int argc, wchar_t* argv[]) {
     StandardStream errStream(STD_ERROR_HANDLE);
     std::ostream out(&outStream);
     std::ostream err(&errStream);
-    const int status = velloquin::RunPkm2tac(args, out, err);
+    velloquin::Terminals terminals;
+    terminals.errColumns = errorConsoleColumns();
+    const int status = velloquin::RunPkm2tac(args, out, err, terminals);
     err.flush();
     return status;
 }

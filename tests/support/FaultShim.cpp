@@ -8,6 +8,8 @@
 //   new=BYTES        (operator new throws std::bad_alloc for BYTES or more)
 //   rename-on-fsync=FROM>TO  (the first fsync of a written file renames FROM to TO first, as
 //                             if another program moved a folder during the save)
+//   slow-read=MS     (each read of a regular file opened for reading only waits MS
+//                     milliseconds first, as on a slow disk: a long run made to order)
 //
 // ERRNO is a name such as EIO. fsync, close and write faults touch only regular files opened
 // for writing other than standard input, output and error.
@@ -172,6 +174,16 @@ int close(int fd) {
     const bool fails = error > 0 && isWrittenRegularFile(fd);
     const int result = next<int(int)>("close")(fd);
     return fails ? failWith(error) : result;
+}
+
+ssize_t read(int fd, void* bytes, std::size_t count) {
+    const std::string_view delay = faultValue("slow-read");
+    struct stat status {};
+    if (!delay.empty() && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY &&
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        ::usleep(static_cast<useconds_t>(std::strtoul(delay.data(), nullptr, 10) * 1000));
+    }
+    return next<ssize_t(int, void*, std::size_t)>("read")(fd, bytes, count);
 }
 
 ssize_t write(int fd, const void* bytes, std::size_t count) {

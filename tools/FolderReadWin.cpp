@@ -1,0 +1,61 @@
+#include <windows.h>
+
+#include <string_view>
+
+#include "FolderRead.h"
+#include "velloquin/WindowsText.h"
+
+namespace velloquin {
+
+void ForEachEntryName(const std::string& folder,
+                      const std::function<void(const std::string& name)>& onFile) {
+    const std::optional<std::wstring> wideFolder = WidePath(folder);
+    if (!wideFolder) {
+        return;
+    }
+    // "D:" names the current folder of drive D, and a folder ending in a separator needs none.
+    const bool separated =
+        !wideFolder->empty() &&
+        std::wstring_view(L"\\/:").find(wideFolder->back()) != std::wstring_view::npos;
+    const std::wstring pattern = *wideFolder + (separated ? L"*" : L"\\*");
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        onFile(Utf8FromWide(found.cFileName));
+    } while (FindNextFileW(search, &found) != FALSE);
+    FindClose(search);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
+    const std::optional<std::wstring> widePath = WidePath(path);
+    if (!widePath) {
+        return std::nullopt;
+    }
+    HANDLE file = CreateFileW(widePath->c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        bytes.emplace(limit);
+        std::size_t done = 0;
+        DWORD count = 0;
+        while (done < limit &&
+               ReadFile(file, bytes->data() + done, static_cast<DWORD>(limit - done), &count,
+                        nullptr) != FALSE &&
+               count > 0) {
+            done += count;
+        }
+        bytes->resize(done);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+}  // namespace velloquin

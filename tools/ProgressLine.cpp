@@ -1,0 +1,98 @@
+#include "ProgressLine.h"
+
+#include <algorithm>
+#include <ostream>
+#include <utility>
+
+namespace velloquin {
+
+namespace {
+
+constexpr std::chrono::seconds kQuietTime{1};
+constexpr std::chrono::milliseconds kRedrawEvery{100};
+
+// Columns a UTF-8 text takes, counting each character beyond ASCII as two: a wide character
+// then never makes the line longer than counted.
+std::size_t columnsOf(std::string_view text) {
+    std::size_t columns = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        columns += byte < 0x80 ? 1 : (byte & 0xC0U) == 0xC0U ? 2 : 0;
+    }
+    return columns;
+}
+
+// The end of text that fits in `columns`, whole characters only.
+std::string_view lastColumns(std::string_view text, std::size_t columns) {
+    std::size_t start = text.size();
+    std::size_t used = 0;
+    while (start > 0) {
+        std::size_t lead = start - 1;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0U) == 0x80U) {
+            --lead;
+        }
+        const std::size_t width = columnsOf(text.substr(lead, start - lead));
+        if (used + width > columns) {
+            break;
+        }
+        used += width;
+        start = lead;
+    }
+    return text.substr(start);
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::ostream& terminal, std::ostream& out, int columns, Clock clock)
+    : m_terminal(terminal),
+      m_out(out),
+      m_columns(columns > 0 ? static_cast<std::size_t>(columns) : 0),
+      m_clock(std::move(clock)),
+      m_start(m_clock()) {}
+
+void ProgressLine::show(std::size_t done, std::size_t total, std::string_view shownMatch) {
+    if (m_columns == 0) {
+        return;
+    }
+    const auto now = m_clock();
+    if (now - m_start < kQuietTime || (m_everDrawn && now - m_drawnAt < kRedrawEvery)) {
+        return;
+    }
+    std::string text = "pkm2tac: " + std::to_string(done) + " of " + std::to_string(total) +
+                       " matches done, reading ";
+    // The last column stays free: a line that fills it would wrap on some terminals.
+    const std::size_t room = m_columns - 1;
+    constexpr std::string_view kCut = "...";
+    if (columnsOf(text) + columnsOf(shownMatch) <= room) {
+        text += shownMatch;
+    } else if (columnsOf(text) + kCut.size() < room) {
+        text += kCut;
+        text += lastColumns(shownMatch, room - columnsOf(text));
+    } else {
+        text = std::to_string(done) + " of " + std::to_string(total);
+        text.resize(std::min(text.size(), room));
+    }
+    m_drawnAt = now;
+    m_everDrawn = true;
+    draw(text);
+}
+
+void ProgressLine::clear() {
+    if (m_drawnColumns != 0) {
+        m_terminal << '\r' << std::string(m_drawnColumns, ' ') << '\r' << std::flush;
+        m_drawnColumns = 0;
+    }
+}
+
+void ProgressLine::draw(const std::string& text) {
+    m_out.flush();
+    const std::size_t columns = columnsOf(text);
+    m_terminal << '\r' << text;
+    if (m_drawnColumns > columns) {
+        m_terminal << std::string(m_drawnColumns - columns, ' ');
+    }
+    m_terminal << std::flush;
+    m_drawnColumns = std::max(columns, m_drawnColumns);
+}
+
+}  // namespace velloquin
