@@ -1,15 +1,19 @@
 // pkm2tac on Windows, end to end: arguments through wmain as UTF-16, output as UTF-8 when
 // redirected, Windows folder separators in the names it makes, and existing files kept unless
-// --force.
+// --force; in process, the plain words it adds to the writer's messages.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MatchBuilder.h"
+#include "OtherOpener.h"
+#include "Pkm2tacRuns.h"
 #include "RunProgram.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
@@ -29,7 +33,7 @@ std::string Pkm2tacPath() {
     return Utf8FromPath(std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS);
 }
 
-ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args, const TempDir& cwd) {
+ProgramResult RunPkm2tacExe(const std::vector<std::string>& args, const TempDir& cwd) {
     return RunProgram(Pkm2tacPath(), args, cwd.path());
 }
 
@@ -41,7 +45,7 @@ const std::string kDerby = "Derby \xC3\xA9t\xC3\xA9";  // "Derby été"
 TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     TempDir dir;
     WriteBytes(dir / (kDerby + ".pkm"), MatchOf(kTwoTactics));
-    const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
+    const ProgramResult result = RunPkm2tacExe({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11\n" + kDerby +
                               ".pkm: tactic 2 at offset 1001\n");
@@ -57,7 +61,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     WriteBytes(dir / (kDerby + "-1.tac"), old);
 
     // The names go into the current folder, not the match's: the folder ends at a backslash.
-    ProgramResult result = RunPkm2tacProgram({match}, dir);
+    ProgramResult result = RunPkm2tacExe({match}, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               match + ": tactic 2 -> " + kDerby + "-2.tac (tactic name \"" + kDerby + "-2\")\n");
@@ -66,7 +70,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
 
-    result = RunPkm2tacProgram({"--force", "--quiet", match}, dir);
+    result = RunPkm2tacExe({"--force", "--quiet", match}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), ImageFor(kDerby + "-1", BlockOf(0x11)));
     EXPECT_EQ(dir.entries(),
@@ -94,7 +98,7 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
         WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"-t", "1"});
-        const ProgramResult result = RunPkm2tacProgram(args, dir);
+        const ProgramResult result = RunPkm2tacExe(args, dir);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, std::string("m.pkm: tactic 1 -> ") + c.written + " (tactic name \"" +
                                   c.tacticName + "\")\n");
@@ -110,13 +114,132 @@ TEST(Pkm2tac, NeverReplacesWhatTheRunWroteUnderAnotherCase) {
     WriteBytes(dir / "a\\Derby.pkm", MatchOf(kTwoTactics));
     WriteBytes(dir / "b\\DERBY.pkm",
                MatchOf(MatchLayout{2000, {{10, BlockOf(0x33)}, {1000, BlockOf(0x44)}}, 0x55}));
-    const ProgramResult result = RunPkm2tacProgram(
-        {"-f", "-q", "-t", "1", "-d", "out", "a\\Derby.pkm", "b\\DERBY.pkm"}, dir);
+    const ProgramResult result =
+        RunPkm2tacExe({"-f", "-q", "-t", "1", "-d", "out", "a\\Derby.pkm", "b\\DERBY.pkm"}, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "pkm2tac: b\\DERBY.pkm: out\\DERBY-1.tac: already written from a\\Derby.pkm in this "
               "run, not replaced.\n");
     EXPECT_EQ(ReadBytes(dir / "out\\Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x11)));
+}
+
+// A name pkm2tac is asked to write, what is in the folder before, and what it says.
+struct PlainWordsCase {
+    const char* what;
+    std::string output;  // the -o NAME
+    bool oldFileHeld;    // Press.tac exists, held by another program without sharing
+    std::string folder;  // a folder made first, when not empty
+    std::string err;
+    std::vector<std::string> entries;  // the folder afterwards, m.pkm aside
+};
+
+TEST(Pkm2tac, ExplainsInPlainWordsWhatTheWritersCodeDoesNotSay) {
+    const std::string kDevice =
+        "Invalid filename; Windows keeps that name for a device, with any extension; choose "
+        "another.\n";
+    const std::string longFolder(230, 'f');
+    const PlainWordsCase cases[] = {
+        {"a device name", "CON", false, "", "pkm2tac: m.pkm: CON.tac: " + kDevice, {}},
+        {"a device name with the extension",
+         "nul.tac",
+         false,
+         "",
+         "pkm2tac: m.pkm: nul.tac: " + kDevice,
+         {}},
+        {"a numbered device with another extension",
+         "com1.txt",
+         false,
+         "",
+         "pkm2tac: m.pkm: com1.txt.tac: " + kDevice,
+         {}},
+        {"a device with a space before the dot",
+         "Lpt9 .tac",
+         false,
+         "",
+         "pkm2tac: m.pkm: Lpt9 .tac: " + kDevice,
+         {}},
+        {"a character Windows does not allow",
+         "a<b",
+         false,
+         "",
+         "pkm2tac: m.pkm: a<b.tac: I/O error 123; Windows allows none of \\ / : * ? \" < > | in "
+         "a file name.\n",
+         {}},
+        {"a file another program holds",
+         "Press",
+         true,
+         "",
+         "pkm2tac: m.pkm: Press.tac: I/O error 32; another program has the file open.\n",
+         {"Press.tac"}},
+        {"a path over the length limit",
+         longFolder + "\\Attack",
+         false,
+         longFolder,
+         "pkm2tac: m.pkm: " + longFolder +
+             "\\Attack.tac: Invalid filename; the path is longer than the 259 characters the "
+             "game can open.\n",
+         {longFolder}},
+        {"a folder that does not exist",
+         "nowhere\\Attack",
+         false,
+         "",
+         "pkm2tac: m.pkm: nowhere\\Attack.tac: Invalid filename; the folder does not exist.\n",
+         {}},
+    };
+    const Bytes old(10, 0x7E);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        if (!c.folder.empty()) {
+            std::filesystem::create_directory(dir.path() / c.folder);
+        }
+        std::unique_ptr<OtherOpener> holder;
+        if (c.oldFileHeld) {
+            WriteBytes(dir / "Press.tac", old);
+            holder = std::make_unique<OtherOpener>(dir / "Press.tac", GENERIC_READ, 0);
+            ASSERT_TRUE(holder->isOpen());
+        }
+        const ProgramResult result =
+            RunPkm2tacInProcess({"-f", "-t", "1", "-o", c.output, "m.pkm"}, dir.path());
+        holder.reset();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> entries = c.entries;
+        entries.emplace_back("m.pkm");
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(dir.entries(), entries);
+        if (c.oldFileHeld) {
+            EXPECT_EQ(ReadBytes(dir / "Press.tac"), old);
+        }
+    }
+}
+
+// Windows drops the dots and spaces that end a name: what pkm2tac prints and stores is the name
+// the file gets.
+TEST(Pkm2tac, NamesTheFileAndTheTacticAsWindowsStoresThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.tac..", "x"},
+        {"x.tac. .", "x"},
+        {"Attack ", "Attack"},
+        {"Attack.", "Attack"},
+    };
+    for (const auto& [output, tacticName] : cases) {
+        SCOPED_TRACE(output);
+        TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        const ProgramResult result =
+            RunPkm2tacInProcess({"-t", "1", "-o", output, "m.pkm"}, dir.path());
+        const std::string file = std::string(tacticName) + ".tac";
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out,
+                  "m.pkm: tactic 1 -> " + file + " (tactic name \"" + tacticName + "\")\n");
+        EXPECT_EQ(ReadBytes(dir / file), ImageFor(tacticName, BlockOf(0x11)));
+        std::vector<std::string> entries = {file, "m.pkm"};
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(dir.entries(), entries);
+    }
 }
 
 }  // namespace

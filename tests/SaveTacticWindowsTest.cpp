@@ -183,6 +183,31 @@ TEST(SaveTactic, LeavesAFileAnotherProgramHoldsWithoutSharingAsItWas) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
 }
 
+// A device is never written to, from either front end: NUL would swallow the tactic, COM1 wait
+// for hardware. Names that only begin like one are files like any other.
+TEST(SaveTactic, RefusesDeviceNamesWithAnyExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CON", "Invalid filename"},
+        {"nul.tac", "Invalid filename"},
+        {"Aux.tac.old", "Invalid filename"},
+        {"PRN .tac", "Invalid filename"},
+        {"com1", "Invalid filename"},
+        {"LPT9.txt", "Invalid filename"},
+        {"COM\xC2\xB9.tac", "Invalid filename"},  // COM¹
+        {"conin$", "Invalid filename"},
+        {"CONSOLE", ""},
+        {"COM10", ""},
+        {"nul-1", ""},
+        {"x.con", ""},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        EXPECT_EQ(SaveError(BlockOf(1), dir / name), message);
+        EXPECT_EQ(dir.entries().size(), std::string(message).empty() ? 1U : 0U);
+    }
+}
+
 // Writes to path until the drive is full; the Windows code of the last failed write.
 DWORD FillUp(const std::string& path) {
     HANDLE file = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileIdentity.h"
+#include "PlainWords.h"
 #include "velloquin/CorePath.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -167,7 +168,7 @@ private:
         } catch (const DestinationExistsError&) {
             return errName(file) + " already exists (use --force to replace it)";
         } catch (const ExtractionError& error) {
-            return prefix + error.what();
+            return prefix + WithPlainWords(error.what(), file);
         } catch (const std::bad_alloc&) {
             return prefix + "Out of memory";
         } catch (const std::exception& error) {
