@@ -242,6 +242,155 @@ TEST(Pkm2tac, NamesTheFileAndTheTacticAsWindowsStoresThem) {
     }
 }
 
+// A program of this build beside the test program: pkm2tac's neighbours stand-ins.
+std::string HelperPath(const char* name) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return Utf8FromPath(std::filesystem::path(self).parent_path() / name);
+}
+
+// A neighbour program running beside the test, from the moment it says "ready" until it ends.
+class Neighbour {
+public:
+    explicit Neighbour(const std::vector<std::string>& commandLine) : m_out(m_capture / "out") {
+        std::wstring command;
+        for (const std::string& word : commandLine) {
+            command += (command.empty() ? L"\"" : L" \"") + PathFromUtf8(word).wstring() + L"\"";
+        }
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE out = CreateFileW(PathFromUtf8(m_out).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        m_started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &m_process) != FALSE;
+        CloseHandle(out);
+        while (m_started && ReadText(m_out).find("ready") == std::string::npos &&
+               WaitForSingleObject(m_process.hProcess, 10) == WAIT_TIMEOUT) {
+        }
+    }
+    Neighbour(const Neighbour&) = delete;
+    Neighbour& operator=(const Neighbour&) = delete;
+    ~Neighbour() { wait(); }
+
+    [[nodiscard]] bool isReady() const {
+        return m_started && ReadText(m_out).find("ready") != std::string::npos;
+    }
+
+    // Waits for the program to end; what it wrote.
+    std::string wait() {
+        if (m_started) {
+            WaitForSingleObject(m_process.hProcess, INFINITE);
+            CloseHandle(m_process.hThread);
+            CloseHandle(m_process.hProcess);
+            m_started = false;
+        }
+        return ReadText(m_out);
+    }
+
+private:
+    TempDir m_capture;
+    std::string m_out;
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+};
+
+enum class Content { First, New, Old };
+
+struct NeighbourRun {
+    const char* neighbour;
+    std::vector<std::string> helper;  // the stand-in and its arguments; "DIR" is the folder
+    bool oldFiles;                    // Derby-1.tac and Derby-2.tac exist before
+    bool firstRun;  // the tactics are written once while the neighbour runs, before the run checked
+    int status;
+    std::string err;
+    Content left;  // what Derby-1.tac holds afterwards
+};
+
+// pkm2tac -f among the programs players have beside it, staged by stand-ins built for Windows:
+// whatever they do, each file is the old one or the new one and the folder holds nothing else.
+TEST(Pkm2tac, ReplacesFilesAmongScannersAndTheGameOrSaysWhyNot) {
+    const std::string held = "another program has the file open.\n";
+    const NeighbourRun cases[] = {
+        {"a scanner holding each new file for 300 ms",
+         {"open_each_new_file.exe", "DIR", "300", "4000"},
+         false,
+         true,
+         0,
+         "",
+         Content::New},
+        {"a scanner holding each new file for longer than the save waits",
+         {"open_each_new_file.exe", "DIR", "20000", "8000"},
+         false,
+         true,
+         1,
+         "pkm2tac: Derby.pkm: Derby-1.tac: I/O error 32; " + held +
+             "pkm2tac: Derby.pkm: Derby-2.tac: I/O error 32; " + held,
+         Content::First},
+        {"the game holding the old file with read and write sharing",
+         {"hold_file.exe", "DIR\\Derby-1.tac", "rw", "rw", "4000"},
+         true,
+         false,
+         0,
+         "",
+         Content::New},
+        {"a program holding the old file with read sharing only",
+         {"hold_file.exe", "DIR\\Derby-1.tac", "r", "r", "4000"},
+         true,
+         false,
+         1,
+         "pkm2tac: Derby.pkm: Derby-1.tac: I/O error 32; " + held,
+         Content::Old},
+    };
+    const Bytes old(10, 0x7E);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.neighbour);
+        TempDir dir;
+        const MatchLayout first{2000, {{10, BlockOf(0x33)}, {1000, BlockOf(0x44)}}, 0x55};
+        WriteBytes(dir / "Derby.pkm", MatchOf(c.firstRun ? first : kTwoTactics));
+        if (c.oldFiles) {
+            WriteBytes(dir / "Derby-1.tac", old);
+            WriteBytes(dir / "Derby-2.tac", old);
+        }
+        std::vector<std::string> helper = c.helper;
+        helper[0] = HelperPath(helper[0].c_str());
+        for (std::string& word : helper) {
+            if (word.starts_with("DIR")) {
+                word.replace(0, 3, Utf8FromPath(dir.path()));
+            }
+        }
+        Neighbour neighbour(helper);
+        ASSERT_TRUE(neighbour.isReady()) << neighbour.wait();
+        if (c.firstRun) {
+            ASSERT_EQ(RunPkm2tacExe({"-q", "Derby.pkm"}, dir).status, 0);
+            WriteBytes(dir / "Derby.pkm", MatchOf(kTwoTactics));
+            Sleep(300);  // time for a scanner to find the new files
+        }
+        const ProgramResult result = RunPkm2tacExe({"-f", "-q", "Derby.pkm"}, dir);
+        const std::string neighbourSaid = neighbour.wait();
+        EXPECT_EQ(result.status, c.status) << neighbourSaid;
+        EXPECT_EQ(result.err, c.err);
+        switch (c.left) {
+            case Content::First:
+                EXPECT_EQ(ReadBytes(dir / "Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x33)));
+                break;
+            case Content::New:
+                EXPECT_EQ(ReadBytes(dir / "Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x11)));
+                EXPECT_EQ(ReadBytes(dir / "Derby-2.tac"), ImageFor("Derby-2", BlockOf(0x22)));
+                break;
+            case Content::Old:
+                EXPECT_EQ(ReadBytes(dir / "Derby-1.tac"), old);
+                break;
+        }
+        EXPECT_EQ(dir.entries(),
+                  (std::vector<std::string>{"Derby-1.tac", "Derby-2.tac", "Derby.pkm"}));
+    }
+}
+
 }  // namespace
 
 }  // namespace velloquin
