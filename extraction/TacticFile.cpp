@@ -127,11 +127,13 @@ std::string withoutTrailingDotsAndSpaces(std::string_view chosen) {
     return path;
 }
 
+#ifdef _WIN32
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return asciiUpper(x) == asciiUpper(y);
            });
 }
+#endif
 
 }  // namespace
 

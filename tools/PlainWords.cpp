@@ -15,9 +15,6 @@ namespace velloquin {
 
 namespace {
 
-// The longest path the writer takes on Windows, once made absolute.
-constexpr std::size_t kMaxWindowsPath = 259;
-
 std::optional<std::filesystem::path> pathOf(const std::string& file) {
 #ifdef _WIN32
     const std::optional<std::wstring> wide = WidePath(file);
@@ -41,6 +38,7 @@ bool folderIsMissing(const std::filesystem::path& file) {
 
 bool isLongerThanWindowsTakes(const std::filesystem::path& file) {
 #ifdef _WIN32
+    constexpr std::size_t kMaxWindowsPath = 259;  // the longest the writer takes, made absolute
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     return !error && absolute.native().size() > kMaxWindowsPath;
