@@ -19,6 +19,7 @@
 #include "FileCallsWin.h"
 #include "MatchBuilder.h"
 #include "OtherOpener.h"
+#include "RunProgram.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
 #include "velloquin/TacticFile.h"
@@ -248,6 +249,32 @@ TEST(SaveTactic, WritesInPlaceUnderTheGamesOpenHandle) {
     CloseHandle(game);
     EXPECT_EQ(seen, ImageFor("Press", BlockOf(1)));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+}
+
+// A program ended during a save (Ctrl+C, the task manager, a shutdown) leaves the destination as
+// it was and nothing beside it: the system closes the new file's handle, and the file goes with
+// it. end_during_save, beside this test program, is ended by the system at its save's first write.
+TEST(SaveTactic, AProgramEndedDuringTheSaveLeavesNothingBehind) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    const std::string helper =
+        Utf8FromPath(std::filesystem::path(self).parent_path() / "end_during_save.exe");
+    for (const bool destinationExists : {false, true}) {
+        SCOPED_TRACE(destinationExists ? "replacing a file" : "a new name");
+        TempDir dir;
+        const std::string path = dir / "Press.tac";
+        const Bytes old(700, 0x7E);
+        if (destinationExists) {
+            WriteBytes(path, old);
+        }
+        const ProgramResult result = RunProgram(helper, {path});
+        EXPECT_EQ(result.status, 3) << result.err;
+        if (destinationExists) {
+            EXPECT_EQ(ReadBytes(path), old);
+        }
+        EXPECT_EQ(dir.entries(), destinationExists ? std::vector<std::string>{"Press.tac"}
+                                                   : std::vector<std::string>{});
+    }
 }
 
 }  // namespace
