@@ -295,6 +295,7 @@ public:
     // disappear with its last handle. The new file takes over the old one's attributes, creation
     // time and access control list, as a replaced file keeps them on Windows.
     void replace(HANDLE old, const std::wstring& destination) {
+        refuseUnlessReplaceable(old);
         carryOver(old);
         const std::wstring backup = uniqueNameIn(folderOf(destination));
         if (!retried([&] { return renameOpenFile(old, backup); })) {
@@ -322,6 +323,18 @@ private:
     void closeCommitted() {
         if (!m_file.close()) {
             throwCode(IoErrorCode::kFailedClose);
+        }
+    }
+
+    // The file at the name now, which may have come since the save began: it is checked through
+    // the handle the replacement goes through, so that the file replaced is the one checked.
+    static void refuseUnlessReplaceable(HANDLE old) {
+        FILE_BASIC_INFO info{};
+        if (Calls().getFileInformation(old, FileBasicInfo, &info, sizeof(info)) == FALSE) {
+            throwLastError();
+        }
+        if ((info.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            throwCode(IoErrorCode::kAccessDenied);
         }
     }
 

@@ -40,6 +40,7 @@ struct Stage {
     DWORD writeError = ERROR_SUCCESS;     // every write fails so
     int renameRefusals = 0;               // renames refused with a sharing violation first
     bool scanNewFiles = false;            // a scanner opens each new file, sharing everything
+    std::function<void()> duringWrite;    // what another program does while the save writes
     std::vector<std::unique_ptr<OtherOpener>> scanned;  // its handles
 };
 
@@ -71,6 +72,9 @@ HANDLE WINAPI stagedCreateFile(LPCWSTR name, DWORD access, DWORD sharing,
 
 BOOL WINAPI stagedWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
                             LPOVERLAPPED overlapped) {
+    if (g_stage->duringWrite) {
+        std::exchange(g_stage->duringWrite, nullptr)();
+    }
     if (g_stage->writeError != ERROR_SUCCESS) {
         SetLastError(g_stage->writeError);
         return FALSE;
@@ -190,6 +194,14 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
          [](Stage& s, const std::string&) { s.renameRefusals = 2; }, "", Left::NewFile, 2},
         {"a sync client refusing the moves of a replacement twice", true,
          [](Stage& s, const std::string&) { s.renameRefusals = 2; }, "", Left::NewFile, 2},
+        {"a read-only file taking the name during the save", false,
+         [](Stage& s, const std::string& d) {
+             s.duringWrite = [d] {
+                 WriteBytes(d, Bytes(700, 0x7E));
+                 SetFileAttributesW(PathFromUtf8(d).c_str(), FILE_ATTRIBUTE_READONLY);
+             };
+         },
+         "File access denied", Left::OldFile, 0},
         {"a sync client refusing every rename", true,
          [](Stage& s, const std::string&) { s.renameRefusals = 100; }, "I/O error 32",
          Left::OldFile, kAllPauses},
@@ -225,6 +237,7 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
             case Left::Nothing:
                 break;
         }
+        SetFileAttributesW(PathFromUtf8(path).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(dir.entries(), c.left == Left::Nothing ? std::vector<std::string>{}
                                                          : std::vector<std::string>{"Press.tac"});
     }
