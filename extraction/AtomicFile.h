@@ -15,10 +15,15 @@
 // folder forbids new files but the file may be written, the content is written over in place:
 // the one save that is not atomic.
 //
-// On Windows an existing destination is replaced with ReplaceFileW, which keeps its attributes,
-// security and alternate streams. A read-only destination is refused as Windows refuses it, and a
-// path longer than MAX_PATH - 1 characters once made absolute is refused before anything is
-// written, so that every tactic file can be opened by programs that are not long-path aware.
+// On Windows the new file is marked from its creation to disappear when its handle closes, and
+// takes the destination's name through that handle; an existing destination moves aside the same
+// way, the new file taking over its attributes, creation time and access control list. A step
+// another program's handle refuses is retried for about 1.6 s. Where the folder forbids new files,
+// or another program holds the destination open with read and write sharing but not delete
+// sharing, the content is written over in place. A read-only destination is refused as Windows
+// refuses it, and a path longer than MAX_PATH - 1 characters once made absolute is refused before
+// anything is written, so that every tactic file can be opened by programs that are not
+// long-path aware. FileCallsWin.h is the seam its tests replace calls through.
 //
 // AtomicFilePosix.cpp holds the POSIX side (with FileCalls.h for what it uses beyond POSIX),
 // AtomicFileWin.cpp the Windows side.
@@ -37,8 +42,9 @@ namespace velloquin {
 // system offers O_TMPFILE. On POSIX systems a file-size limit fails the write with "Disk full" in a
 // process that ignores SIGXFSZ (both programs' main functions do; the signal would otherwise
 // end the process), and SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to the calling thread take effect
-// only after the save has finished; on Windows Ctrl+C is not held back, so a program ended during a
-// save may leave its temporary file behind (the destination is still either old or new).
+// only after the save has finished; on Windows Ctrl+C is not held back, and a program ended during
+// a save leaves its temporary file only if it ends in the instant between the file's last two steps
+// (the destination is still either old or new, or the old file under a .velloquin- name).
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing);
 

@@ -1,9 +1,15 @@
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <random>
+#include <vector>
 
 #include "AtomicFile.h"
+#include "FileCallsWin.h"
 #include "IoErrorCodes.h"
 #include "velloquin/WindowsText.h"
 
@@ -11,9 +17,17 @@ namespace velloquin {
 
 namespace {
 
+using WinCalls::Calls;
+
 // The longest path that programs which are not long-path aware, the game among them, can open:
 // MAX_PATH less the terminating zero.
 constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
+
+// Virus scanners, indexers and sync clients open a file for a moment when it appears or changes,
+// often without delete sharing; while they hold it the file cannot be renamed or removed. A step
+// they refuse is tried again after these pauses (1.59 s in all), as tools that live beside them
+// do, before its error counts.
+constexpr std::array<DWORD, 8> kRetryPauses = {10, 20, 40, 80, 160, 320, 480, 480};
 
 [[noreturn]] void throwCode(DWORD code) {
     throw ExtractionError(IoErrorMessage(static_cast<int>(code)));
@@ -21,6 +35,92 @@ constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
 
 [[noreturn]] void throwLastError() {
     throwCode(GetLastError());
+}
+
+bool isHeldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+// Runs attempt (which returns whether it succeeded, leaving GetLastError() set when not) until it
+// succeeds, fails for another reason than another program's handle, or the pauses are used up.
+template <typename Attempt>
+bool retried(Attempt attempt) {
+    for (const DWORD pause : kRetryPauses) {
+        if (attempt()) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (!isHeldByAnother(error)) {
+            return false;
+        }
+        Calls().sleep(pause);
+        SetLastError(error);
+    }
+    return attempt();
+}
+
+// An open file, closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+
+    [[nodiscard]] HANDLE get() const { return m_handle; }
+    [[nodiscard]] bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle) {
+        close();
+        m_handle = handle;
+    }
+    // Closes the file; false (with GetLastError() set) when the system reports a failure.
+    bool close() {
+        if (!isOpen()) {
+            return true;
+        }
+        HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return Calls().closeHandle(handle) != FALSE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// Opens an existing file, waiting out other programs' short-lived handles; an invalid handle,
+// with GetLastError() set, when it cannot.
+HANDLE openExisting(const std::wstring& path, DWORD access, DWORD sharing, DWORD flags = 0) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    retried([&] {
+        handle = Calls().createFile(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                    flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    });
+    return handle;
+}
+
+// Marks the file to disappear when its last handle closes, or clears that mark.
+bool setDeletedOnClose(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return Calls().setFileInformation(file, FileDispositionInfo, &disposition,
+                                      sizeof(disposition)) != FALSE;
+}
+
+// Gives the open file another name in the same volume, never replacing a file of that name
+// (ERROR_ALREADY_EXISTS then).
+bool renameOpenFile(HANDLE file, const std::wstring& name) {
+    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes +
+                                  sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(name.begin(), name.end(), rename->FileName);
+    return Calls().setFileInformation(file, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 std::wstring fullPathOf(const std::wstring& path) {
@@ -52,14 +152,6 @@ std::wstring withoutLengthLimit(const std::wstring& fullPath) {
     return LR"(\\?\)" + fullPath;
 }
 
-// Read-only files cannot be replaced on Windows. MoveFileExW enforces this on NTFS; the check
-// makes the answer the same on every file system (Wine, for one, would rename over the file).
-bool isReadOnlyFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
@@ -76,127 +168,259 @@ std::wstring uniqueNameIn(const std::wstring& folder) {
     return name;
 }
 
-bool isFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+enum class Kind { Missing, File, ReadOnlyFile, Folder };
+
+Kind kindOf(const std::wstring& path) {
+    const DWORD attributes = Calls().getFileAttributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return Kind::Missing;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Kind::Folder;
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? Kind::ReadOnlyFile : Kind::File;
 }
 
-// A freshly created temporary file beside the destination, removed again unless committed.
+void writeAll(HANDLE file, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+        DWORD written = 0;
+        if (Calls().writeFile(file, bytes.data(), asked, &written, nullptr) == FALSE) {
+            throwLastError();
+        }
+        // Fewer bytes than asked without an error of its own is a full disk; a disk the system
+        // finds full fails with the system's code (ERROR_DISK_FULL, 112).
+        if (written < asked) {
+            throwCode(IoErrorCode::kDiskFull);
+        }
+        bytes = bytes.subspan(written);
+    }
+}
+
+bool setEndAt(HANDLE file, std::uint64_t size) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return Calls().setFilePointer(file, position, nullptr, FILE_BEGIN) != FALSE &&
+           Calls().setEndOfFile(file) != FALSE;
+}
+
+// The one save that is not atomic: the bytes go over the old file's own. It runs only once they
+// are all at hand, and the file is first grown to their size, so that a full disk fails before
+// anything of the old content is overwritten (and the file is cut back to its old size).
+void writeInPlace(HANDLE file, std::span<const std::uint8_t> bytes) {
+    FILE_STANDARD_INFO standard{};
+    if (Calls().getFileInformation(file, FileStandardInfo, &standard, sizeof(standard)) == FALSE) {
+        throwLastError();
+    }
+    const auto oldSize = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    if (bytes.size() > oldSize && !setEndAt(file, bytes.size())) {
+        const DWORD error = GetLastError();
+        setEndAt(file, oldSize);
+        throwCode(error);
+    }
+    LARGE_INTEGER start{};
+    if (Calls().setFilePointer(file, start, nullptr, FILE_BEGIN) == FALSE) {
+        throwLastError();
+    }
+    writeAll(file, bytes);
+    if (!setEndAt(file, bytes.size()) || Calls().flushFileBuffers(file) == FALSE) {
+        throwLastError();
+    }
+}
+
+// The file being written, beside the destination. It is marked from its creation to disappear
+// when its handle closes, so that a failed save, or a process that ends during the save, leaves
+// nothing behind, whoever else opened it meanwhile; the mark is cleared only as the file takes
+// the destination's name through that same handle. Held with delete access and without delete
+// sharing until then, it cannot be opened by scanners that do not grant delete sharing either.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::wstring& folder) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring name = uniqueNameIn(folder);
-            // Read and write sharing, as a plain save of the file grants while it is written.
-            m_handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (m_handle != INVALID_HANDLE_VALUE) {
-                m_path = std::move(name);
-                return;
-            }
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                throwCode(error);
-            }
-        }
-        throwCode(ERROR_FILE_EXISTS);
-    }
+    TemporaryFile() = default;
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (m_handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(m_handle);
-        }
-        if (!m_committed) {
-            DeleteFileW(m_path.c_str());
+        if (m_file.isOpen() && !m_committed) {
+            setDeletedOnClose(m_file.get(), true);
         }
     }
 
-    // A write that stores fewer bytes than asked without an error of its own is a full disk;
-    // a disk the system finds full fails with the system's code (ERROR_DISK_FULL, 112).
-    void write(std::span<const std::uint8_t> bytes) {
-        while (!bytes.empty()) {
-            const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
-            DWORD written = 0;
-            if (WriteFile(m_handle, bytes.data(), asked, &written, nullptr) == FALSE) {
-                throwLastError();
+    // ERROR_SUCCESS, or the system's code when the file cannot be made.
+    DWORD create(const std::wstring& folder) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::wstring name = uniqueNameIn(folder);
+            // Read and write sharing, as a plain save of the file grants while it is written.
+            m_file.reset(Calls().createFile(name.c_str(),
+                                            GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (m_file.isOpen()) {
+                return setDeletedOnClose(m_file.get(), true) ? ERROR_SUCCESS : discard();
             }
-            if (written < asked) {
-                throwCode(IoErrorCode::kDiskFull);
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                return error;
             }
-            bytes = bytes.subspan(written);
         }
+        return ERROR_FILE_EXISTS;
     }
 
-    void flushAndClose() {
-        if (FlushFileBuffers(m_handle) == FALSE) {
+    void write(std::span<const std::uint8_t> bytes) { writeAll(m_file.get(), bytes); }
+
+    void flush() {
+        if (Calls().flushFileBuffers(m_file.get()) == FALSE) {
             throwLastError();
         }
-        HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        if (CloseHandle(handle) == FALSE) {
+    }
+
+    // Gives the file the destination's name where that name is free; false when a file has it.
+    bool commitAsNew(const std::wstring& destination) {
+        if (!setDeletedOnClose(m_file.get(), false)) {
+            throwLastError();
+        }
+        if (retried([&] { return renameOpenFile(m_file.get(), destination); })) {
+            m_committed = true;
+            closeCommitted();
+            return true;
+        }
+        const DWORD error = GetLastError();
+        setDeletedOnClose(m_file.get(), true);
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            throwCode(error);
+        }
+        return false;
+    }
+
+    // Puts the file in the place of the old one (open with delete access), which first moves to
+    // a name of our own and, once the new file has the destination's name, is marked to
+    // disappear with its last handle. The new file takes over the old one's attributes, creation
+    // time and access control list, as a replaced file keeps them on Windows.
+    void replace(HANDLE old, const std::wstring& destination) {
+        refuseUnlessReplaceable(old);
+        carryOver(old);
+        const std::wstring backup = uniqueNameIn(folderOf(destination));
+        if (!retried([&] { return renameOpenFile(old, backup); })) {
+            throwLastError();
+        }
+        if (!setDeletedOnClose(m_file.get(), false) ||
+            !retried([&] { return renameOpenFile(m_file.get(), destination); })) {
+            const DWORD error = GetLastError();
+            setDeletedOnClose(m_file.get(), true);
+            retried([&] { return renameOpenFile(old, destination); });
+            throwCode(error);
+        }
+        m_committed = true;
+        setDeletedOnClose(old, true);
+        closeCommitted();
+    }
+
+private:
+    DWORD discard() {
+        const DWORD error = GetLastError();
+        m_file.close();
+        return error;
+    }
+
+    void closeCommitted() {
+        if (!m_file.close()) {
             throwCode(IoErrorCode::kFailedClose);
         }
     }
 
-    // Gives the file the destination's name. A new file is moved there with MoveFileExW, which
-    // fails when the destination exists, checked by the file system at the moment of the move;
-    // the error then names the file as the caller asked for it (shownName).
-    void commit(const std::wstring& destination, const std::string& shownName,
-                ExistingFile existing) {
-        if (MoveFileExW(m_path.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE) {
-            m_committed = true;
-            return;
+    // The file at the name now, which may have come since the save began: it is checked through
+    // the handle the replacement goes through, so that the file replaced is the one checked.
+    static void refuseUnlessReplaceable(HANDLE old) {
+        FILE_BASIC_INFO info{};
+        if (Calls().getFileInformation(old, FileBasicInfo, &info, sizeof(info)) == FALSE) {
+            throwLastError();
         }
-        const DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-            throwCode(error);
+        if ((info.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            throwCode(IoErrorCode::kAccessDenied);
         }
-        if (existing == ExistingFile::Keep) {
-            throw DestinationExistsError(shownName + " already exists");
-        }
-        replace(destination);
     }
 
-private:
-    // ReplaceFileW, unlike MoveFileExW, gives the new file the old one's attributes, security
-    // and alternate streams. The old file goes to a backup name first, from which it is put
-    // back when the new file cannot take its place, and which is removed once it has.
-    void replace(const std::wstring& destination) {
-        carryAttributesOf(destination);
-        const std::wstring backup = uniqueNameIn(folderOf(destination));
-        if (ReplaceFileW(destination.c_str(), m_path.c_str(), backup.c_str(),
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE) {
-            m_committed = true;
-            DeleteFileW(backup.c_str());
-            return;
-        }
-        const DWORD error = GetLastError();
-        // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file is under the backup name and the new
-        // one is still the temporary file. Any other failure (ERROR_UNABLE_TO_MOVE_REPLACEMENT,
-        // ERROR_UNABLE_TO_REMOVE_REPLACED...) left the old file under its own name.
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            MoveFileExW(backup.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH);
-        }
-        throwCode(error);
+    void carryOver(HANDLE old) {
+        carryBasicInformation(old);
+        carryAccessControl(old);
     }
 
-    // ReplaceFileW merges these itself on Windows; set beforehand as well, they are kept where
-    // it does not (Wine).
-    void carryAttributesOf(const std::wstring& destination) {
+    // Creation time and the attributes a user sets (hidden, system, archive, not indexed).
+    void carryBasicInformation(HANDLE old) {
         constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        const DWORD attributes = GetFileAttributesW(destination.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kCarried) != 0) {
-            SetFileAttributesW(m_path.c_str(), attributes & kCarried);
+        FILE_BASIC_INFO oldInfo{};
+        if (Calls().getFileInformation(old, FileBasicInfo, &oldInfo, sizeof(oldInfo)) == FALSE) {
+            throwLastError();
+        }
+        FILE_BASIC_INFO newInfo{};  // zero: left as it is
+        newInfo.CreationTime = oldInfo.CreationTime;
+        newInfo.FileAttributes = oldInfo.FileAttributes & kCarried;
+        if (Calls().setFileInformation(m_file.get(), FileBasicInfo, &newInfo, sizeof(newInfo)) ==
+            FALSE) {
+            throwLastError();
         }
     }
 
-    std::wstring m_path;
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    // The old file's own access control list, inherited or protected as it was. A file system
+    // that keeps none (FAT) reports none and the step is skipped; one the new file cannot take
+    // fails the save rather than leave the file more open than the user made it.
+    void carryAccessControl(HANDLE old) {
+        PACL acl = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (Calls().getSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS) {
+            return;
+        }
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        const DWORD inheritance = (control & SE_DACL_PROTECTED) != 0
+                                      ? PROTECTED_DACL_SECURITY_INFORMATION
+                                      : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        const DWORD error = acl == nullptr
+                                ? ERROR_SUCCESS
+                                : Calls().setSecurityInfo(m_file.get(), SE_FILE_OBJECT,
+                                                          DACL_SECURITY_INFORMATION | inheritance,
+                                                          nullptr, nullptr, acl, nullptr);
+        LocalFree(descriptor);
+        if (error != ERROR_SUCCESS) {
+            throwCode(error);
+        }
+    }
+
+    Handle m_file;
     bool m_committed = false;
 };
+
+// The destination, opened to be replaced: with delete access, granting every sharing so that
+// programs holding it with delete sharing are no obstacle. A symbolic link is opened itself, and
+// is replaced rather than written through.
+HANDLE openForReplacing(const std::wstring& destination) {
+    return openExisting(destination, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+// Writes the bytes over the existing destination, the way a plain save of it would (after the
+// new content is complete): for a folder that lets the caller change the file but not create
+// files in it, and for a file another program holds open with read and write sharing but not
+// delete sharing, which no rename can replace.
+// The file is opened as such a save opens it, granting others read and write sharing; where the
+// pauses for other programs were spent already, it is tried once (waitForOthers false).
+void writeOverExisting(const std::wstring& destination, std::span<const std::uint8_t> bytes,
+                       DWORD errorIfNot, bool waitForOthers) {
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    Handle file(waitForOthers ? openExisting(destination, kAccess, kSharing)
+                              : Calls().createFile(destination.c_str(), kAccess, kSharing, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen()) {
+        throwCode(errorIfNot);
+    }
+    writeInPlace(file.get(), bytes);
+    if (!file.close()) {
+        throwCode(IoErrorCode::kFailedClose);
+    }
+}
 
 }  // namespace
 
@@ -212,14 +436,39 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     const std::wstring destination = withoutLengthLimit(fullPath);
     // A folder is never replaced, with ExistingFile::Keep or without: one message for both.
-    if (isFolder(destination) ||
-        (existing == ExistingFile::Replace && isReadOnlyFile(destination))) {
+    // Read-only files cannot be replaced on Windows; the check makes the answer the same on
+    // every file system (Wine, for one, would rename over the file).
+    const Kind kind = kindOf(destination);
+    if (kind == Kind::Folder || (existing == ExistingFile::Replace && kind == Kind::ReadOnlyFile)) {
         throwCode(IoErrorCode::kAccessDenied);
     }
-    TemporaryFile temporary(folderOf(destination));
+    TemporaryFile temporary;
+    if (const DWORD error = temporary.create(folderOf(destination)); error != ERROR_SUCCESS) {
+        if (error == ERROR_ACCESS_DENIED && existing == ExistingFile::Replace &&
+            kind == Kind::File) {
+            writeOverExisting(destination, bytes, error, true);
+            return;
+        }
+        throwCode(error);
+    }
     temporary.write(bytes);
-    temporary.flushAndClose();
-    temporary.commit(destination, path, existing);
+    temporary.flush();
+    if (temporary.commitAsNew(destination)) {
+        return;
+    }
+    if (existing == ExistingFile::Keep) {
+        throw DestinationExistsError(path + " already exists");
+    }
+    Handle old(openForReplacing(destination));
+    if (!old.isOpen()) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION) {
+            throwCode(error);
+        }
+        writeOverExisting(destination, bytes, error, false);
+        return;
+    }
+    temporary.replace(old.get(), destination);
 }
 
 }  // namespace velloquin

@@ -5,6 +5,7 @@
 
 #include "AnsiCode.h"
 #include "AtomicFile.h"
+#include "IoErrorCodes.h"
 
 namespace velloquin {
 
@@ -105,15 +106,68 @@ void appendUtf8(std::string& out, char32_t character) {
     }
 }
 
+// Where the last path component starts.
+std::size_t lastComponentStart(std::string_view path) {
+    const std::size_t separator = path.find_last_of(kComponentSeparators);
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// Windows drops the dots and spaces that end a file's name when it creates the file, so "x.tac.."
+// is stored as "x.tac": the name rule is applied to the name stored. A component of nothing but
+// dots and spaces ("..", the folder above) stays as it is.
+std::string withoutTrailingDotsAndSpaces(std::string_view chosen) {
+    std::string path(chosen);
+#ifdef _WIN32
+    const std::size_t start = lastComponentStart(path);
+    const std::size_t last = path.find_last_not_of(". ");
+    if (last != std::string::npos && last >= start) {
+        path.resize(last + 1);
+    }
+#endif
+    return path;
+}
+
+#ifdef _WIN32
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiUpper(x) == asciiUpper(y);
+           });
+}
+#endif
+
 }  // namespace
 
+bool IsReservedDeviceName(std::string_view path) {
+#ifdef _WIN32
+    // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and COM and LPT with a superscript 1, 2 or 3), CONIN$ and
+    // CONOUT$, whatever follows their first dot, spaces before it ignored.
+    std::string_view name = path.substr(lastComponentStart(path));
+    name = name.substr(0, name.find('.'));
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (equalsIgnoringAsciiCase(name, device)) {
+            return true;
+        }
+    }
+    if (name.size() < 4 || !(equalsIgnoringAsciiCase(name.substr(0, 3), "COM") ||
+                             equalsIgnoringAsciiCase(name.substr(0, 3), "LPT"))) {
+        return false;
+    }
+    const std::string_view number = name.substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";  // ¹ ² ³
+#else
+    static_cast<void>(path);
+    return false;
+#endif
+}
+
 TacticDestination DestinationFromChosenName(std::string_view chosen) {
-    std::string path(chosen);
+    std::string path = withoutTrailingDotsAndSpaces(chosen);
     if (!containsIgnoringAsciiCase(path, kExtension)) {
         path += kExtension;
     }
-    const std::size_t separator = path.find_last_of(kComponentSeparators);
-    std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+    std::string name = path.substr(lastComponentStart(path));
     const std::vector<std::size_t> starts = characterStarts(name);
     if (starts.size() >= kExtension.size()) {
         name.resize(starts[starts.size() - kExtension.size()]);
@@ -164,6 +218,10 @@ std::optional<TacticDestination> SaveTactic(TacticBlock block,
         return std::nullopt;
     }
     TacticDestination destination = DestinationFromChosenName(*chosen);
+    // Written to, a device swallows the file (NUL) or waits for hardware (COM1).
+    if (IsReservedDeviceName(destination.path)) {
+        throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename));
+    }
     const std::vector<std::uint8_t> image =
         TacticFileImage(EncodeTacticName(destination.tacticName), block);
     WriteFileAtomically(destination.path, image, existing);

@@ -313,7 +313,7 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          {"-d", "nowhere", "one.pkm"},
          {},
          "",
-         "pkm2tac: one.pkm: nowhere/one-1.tac: Invalid filename.\n",
+         "pkm2tac: one.pkm: nowhere/one-1.tac: Invalid filename; the folder does not exist.\n",
          1,
          {}},
         {"--output: the extension added",

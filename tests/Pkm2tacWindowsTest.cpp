@@ -1,15 +1,19 @@
 // pkm2tac on Windows, end to end: arguments through wmain as UTF-16, output as UTF-8 when
 // redirected, Windows folder separators in the names it makes, and existing files kept unless
-// --force.
+// --force; in process, the plain words it adds to the writer's messages.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MatchBuilder.h"
+#include "OtherOpener.h"
+#include "Pkm2tacRuns.h"
 #include "RunProgram.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
@@ -29,7 +33,7 @@ std::string Pkm2tacPath() {
     return Utf8FromPath(std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS);
 }
 
-ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args, const TempDir& cwd) {
+ProgramResult RunPkm2tacExe(const std::vector<std::string>& args, const TempDir& cwd) {
     return RunProgram(Pkm2tacPath(), args, cwd.path());
 }
 
@@ -41,7 +45,7 @@ const std::string kDerby = "Derby \xC3\xA9t\xC3\xA9";  // "Derby été"
 TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     TempDir dir;
     WriteBytes(dir / (kDerby + ".pkm"), MatchOf(kTwoTactics));
-    const ProgramResult result = RunPkm2tacProgram({"--list", kDerby + ".pkm"}, dir);
+    const ProgramResult result = RunPkm2tacExe({"--list", kDerby + ".pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kDerby + ".pkm: tactic 1 at offset 11, fingerprint 475bc944c1956f47\n" +
                               kDerby +
@@ -58,7 +62,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     WriteBytes(dir / (kDerby + "-1.tac"), old);
 
     // The names go into the current folder, not the match's: the folder ends at a backslash.
-    ProgramResult result = RunPkm2tacProgram({match}, dir);
+    ProgramResult result = RunPkm2tacExe({match}, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               match + ": tactic 2 -> " + kDerby + "-2.tac (tactic name \"" + kDerby + "-2\")\n");
@@ -67,7 +71,7 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
 
-    result = RunPkm2tacProgram({"--force", "--quiet", match}, dir);
+    result = RunPkm2tacExe({"--force", "--quiet", match}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), ImageFor(kDerby + "-1", BlockOf(0x11)));
     EXPECT_EQ(dir.entries(),
@@ -95,7 +99,7 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
         WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"-t", "1"});
-        const ProgramResult result = RunPkm2tacProgram(args, dir);
+        const ProgramResult result = RunPkm2tacExe(args, dir);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, std::string("m.pkm: tactic 1 -> ") + c.written + " (tactic name \"" +
                                   c.tacticName + "\")\n");
@@ -111,8 +115,8 @@ TEST(Pkm2tac, NeverReplacesWhatTheRunWroteUnderAnotherCase) {
     WriteBytes(dir / "a\\Derby.pkm", MatchOf(kTwoTactics));
     WriteBytes(dir / "b\\DERBY.pkm",
                MatchOf(MatchLayout{2000, {{10, BlockOf(0x33)}, {1000, BlockOf(0x44)}}, 0x55}));
-    const ProgramResult result = RunPkm2tacProgram(
-        {"-f", "-q", "-t", "1", "-d", "out", "a\\Derby.pkm", "b\\DERBY.pkm"}, dir);
+    const ProgramResult result =
+        RunPkm2tacExe({"-f", "-q", "-t", "1", "-d", "out", "a\\Derby.pkm", "b\\DERBY.pkm"}, dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "pkm2tac: b\\DERBY.pkm: out\\DERBY-1.tac: already written from a\\Derby.pkm in this "
@@ -131,7 +135,7 @@ TEST(Pkm2tac, WritesEachDistinctTacticOnceWithASummaryAndNoProgressWhenRedirecte
                MatchOf(MatchLayout{2000, {{10, BlockOf(0x22)}, {1000, BlockOf(0x33)}}, 0x55}));
     WriteBytes(dir / "out\\Mine.tac", ImageFor("Mine", BlockOf(0x11)));
     WriteBytes(dir / "out\\notes.tac", Bytes(944, 0x7E));
-    const ProgramResult result = RunPkm2tacProgram({"-u", "-d", "out/", "a.pkm", "b.pkm"}, dir);
+    const ProgramResult result = RunPkm2tacExe({"-u", "-d", "out/", "a.pkm", "b.pkm"}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "a.pkm: tactic 1 is the same as out\\Mine.tac, not written\n"
@@ -143,6 +147,274 @@ TEST(Pkm2tac, WritesEachDistinctTacticOnceWithASummaryAndNoProgressWhenRedirecte
         "pkm2tac: 2 matches read, 4 tactics found, 2 written, 2 already present, 0 failed.\n");
     EXPECT_EQ(ReadBytes(dir / "out\\b-2.tac"), ImageFor("b-2", BlockOf(0x33)));
     EXPECT_EQ(ReadBytes(dir / "out\\notes.tac"), Bytes(944, 0x7E));
+}
+
+// A name pkm2tac is asked to write, what is in the folder before, and what it says.
+struct PlainWordsCase {
+    const char* what;
+    std::string output;  // the -o NAME
+    bool oldFileHeld;    // Press.tac exists, held by another program without sharing
+    std::string folder;  // a folder made first, when not empty
+    std::string err;
+    std::vector<std::string> entries;  // the folder afterwards, m.pkm aside
+};
+
+TEST(Pkm2tac, ExplainsInPlainWordsWhatTheWritersCodeDoesNotSay) {
+    const std::string kDevice =
+        "Invalid filename; Windows keeps that name for a device, with any extension; choose "
+        "another.\n";
+    const std::string longFolder(230, 'f');
+    const PlainWordsCase cases[] = {
+        {"a device name", "CON", false, "", "pkm2tac: m.pkm: CON.tac: " + kDevice, {}},
+        {"a device name with the extension",
+         "nul.tac",
+         false,
+         "",
+         "pkm2tac: m.pkm: nul.tac: " + kDevice,
+         {}},
+        {"a numbered device with another extension",
+         "com1.txt",
+         false,
+         "",
+         "pkm2tac: m.pkm: com1.txt.tac: " + kDevice,
+         {}},
+        {"a device with a space before the dot",
+         "Lpt9 .tac",
+         false,
+         "",
+         "pkm2tac: m.pkm: Lpt9 .tac: " + kDevice,
+         {}},
+        {"a character Windows does not allow",
+         "a<b",
+         false,
+         "",
+         "pkm2tac: m.pkm: a<b.tac: I/O error 123; Windows allows none of \\ / : * ? \" < > | in "
+         "a file name.\n",
+         {}},
+        {"a file another program holds",
+         "Press",
+         true,
+         "",
+         "pkm2tac: m.pkm: Press.tac: I/O error 32; another program has the file open.\n",
+         {"Press.tac"}},
+        {"a path over the length limit",
+         longFolder + "\\Attack",
+         false,
+         longFolder,
+         "pkm2tac: m.pkm: " + longFolder +
+             "\\Attack.tac: Invalid filename; the path is longer than the 259 characters the "
+             "game can open.\n",
+         {longFolder}},
+        {"a folder that does not exist",
+         "nowhere\\Attack",
+         false,
+         "",
+         "pkm2tac: m.pkm: nowhere\\Attack.tac: Invalid filename; the folder does not exist.\n",
+         {}},
+    };
+    const Bytes old(10, 0x7E);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        if (!c.folder.empty()) {
+            std::filesystem::create_directory(dir.path() / c.folder);
+        }
+        std::unique_ptr<OtherOpener> holder;
+        if (c.oldFileHeld) {
+            WriteBytes(dir / "Press.tac", old);
+            holder = std::make_unique<OtherOpener>(dir / "Press.tac", GENERIC_READ, 0);
+            ASSERT_TRUE(holder->isOpen());
+        }
+        const ProgramResult result =
+            RunPkm2tacInProcess({"-f", "-t", "1", "-o", c.output, "m.pkm"}, dir.path());
+        holder.reset();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> entries = c.entries;
+        entries.emplace_back("m.pkm");
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(dir.entries(), entries);
+        if (c.oldFileHeld) {
+            EXPECT_EQ(ReadBytes(dir / "Press.tac"), old);
+        }
+    }
+}
+
+// Windows drops the dots and spaces that end a name: what pkm2tac prints and stores is the name
+// the file gets.
+TEST(Pkm2tac, NamesTheFileAndTheTacticAsWindowsStoresThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.tac..", "x"},
+        {"x.tac. .", "x"},
+        {"Attack ", "Attack"},
+        {"Attack.", "Attack"},
+    };
+    for (const auto& [output, tacticName] : cases) {
+        SCOPED_TRACE(output);
+        TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        const ProgramResult result =
+            RunPkm2tacInProcess({"-t", "1", "-o", output, "m.pkm"}, dir.path());
+        const std::string file = std::string(tacticName) + ".tac";
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out,
+                  "m.pkm: tactic 1 -> " + file + " (tactic name \"" + tacticName + "\")\n");
+        EXPECT_EQ(ReadBytes(dir / file), ImageFor(tacticName, BlockOf(0x11)));
+        std::vector<std::string> entries = {file, "m.pkm"};
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(dir.entries(), entries);
+    }
+}
+
+// A program of this build beside the test program: pkm2tac's neighbours stand-ins.
+std::string HelperPath(const char* name) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return Utf8FromPath(std::filesystem::path(self).parent_path() / name);
+}
+
+// A neighbour program running beside the test, from the moment it says "ready" until it ends.
+class Neighbour {
+public:
+    explicit Neighbour(const std::vector<std::string>& commandLine) : m_out(m_capture / "out") {
+        std::wstring command;
+        for (const std::string& word : commandLine) {
+            command += (command.empty() ? L"\"" : L" \"") + PathFromUtf8(word).wstring() + L"\"";
+        }
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE out = CreateFileW(PathFromUtf8(m_out).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        m_started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &m_process) != FALSE;
+        CloseHandle(out);
+        while (m_started && ReadText(m_out).find("ready") == std::string::npos &&
+               WaitForSingleObject(m_process.hProcess, 10) == WAIT_TIMEOUT) {
+        }
+    }
+    Neighbour(const Neighbour&) = delete;
+    Neighbour& operator=(const Neighbour&) = delete;
+    ~Neighbour() { wait(); }
+
+    [[nodiscard]] bool isReady() const {
+        return m_started && ReadText(m_out).find("ready") != std::string::npos;
+    }
+
+    // Waits for the program to end; what it wrote.
+    std::string wait() {
+        if (m_started) {
+            WaitForSingleObject(m_process.hProcess, INFINITE);
+            CloseHandle(m_process.hThread);
+            CloseHandle(m_process.hProcess);
+            m_started = false;
+        }
+        return ReadText(m_out);
+    }
+
+private:
+    TempDir m_capture;
+    std::string m_out;
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+};
+
+enum class Content { First, New, Old };
+
+struct NeighbourRun {
+    const char* neighbour;
+    std::vector<std::string> helper;  // the stand-in and its arguments; "DIR" is the folder
+    bool oldFiles;                    // Derby-1.tac and Derby-2.tac exist before
+    bool firstRun;  // the tactics are written once while the neighbour runs, before the run checked
+    int status;
+    std::string err;
+    Content left;  // what Derby-1.tac holds afterwards
+};
+
+// pkm2tac -f among the programs players have beside it, staged by stand-ins built for Windows:
+// whatever they do, each file is the old one or the new one and the folder holds nothing else.
+TEST(Pkm2tac, ReplacesFilesAmongScannersAndTheGameOrSaysWhyNot) {
+    const std::string held = "another program has the file open.\n";
+    const NeighbourRun cases[] = {
+        {"a scanner holding each new file for 300 ms",
+         {"open_each_new_file.exe", "DIR", "300", "4000"},
+         false,
+         true,
+         0,
+         "",
+         Content::New},
+        {"a scanner holding each new file for longer than the save waits",
+         {"open_each_new_file.exe", "DIR", "20000", "8000"},
+         false,
+         true,
+         1,
+         "pkm2tac: Derby.pkm: Derby-1.tac: I/O error 32; " + held +
+             "pkm2tac: Derby.pkm: Derby-2.tac: I/O error 32; " + held,
+         Content::First},
+        {"the game holding the old file with read and write sharing",
+         {"hold_file.exe", "DIR\\Derby-1.tac", "rw", "rw", "4000"},
+         true,
+         false,
+         0,
+         "",
+         Content::New},
+        {"a program holding the old file with read sharing only",
+         {"hold_file.exe", "DIR\\Derby-1.tac", "r", "r", "4000"},
+         true,
+         false,
+         1,
+         "pkm2tac: Derby.pkm: Derby-1.tac: I/O error 32; " + held,
+         Content::Old},
+    };
+    const Bytes old(10, 0x7E);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.neighbour);
+        TempDir dir;
+        const MatchLayout first{2000, {{10, BlockOf(0x33)}, {1000, BlockOf(0x44)}}, 0x55};
+        WriteBytes(dir / "Derby.pkm", MatchOf(c.firstRun ? first : kTwoTactics));
+        if (c.oldFiles) {
+            WriteBytes(dir / "Derby-1.tac", old);
+            WriteBytes(dir / "Derby-2.tac", old);
+        }
+        std::vector<std::string> helper = c.helper;
+        helper[0] = HelperPath(helper[0].c_str());
+        for (std::string& word : helper) {
+            if (word.starts_with("DIR")) {
+                word.replace(0, 3, Utf8FromPath(dir.path()));
+            }
+        }
+        Neighbour neighbour(helper);
+        ASSERT_TRUE(neighbour.isReady()) << neighbour.wait();
+        if (c.firstRun) {
+            ASSERT_EQ(RunPkm2tacExe({"-q", "Derby.pkm"}, dir).status, 0);
+            WriteBytes(dir / "Derby.pkm", MatchOf(kTwoTactics));
+            Sleep(300);  // time for a scanner to find the new files
+        }
+        const ProgramResult result = RunPkm2tacExe({"-f", "-q", "Derby.pkm"}, dir);
+        const std::string neighbourSaid = neighbour.wait();
+        EXPECT_EQ(result.status, c.status) << neighbourSaid;
+        EXPECT_EQ(result.err, c.err);
+        switch (c.left) {
+            case Content::First:
+                EXPECT_EQ(ReadBytes(dir / "Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x33)));
+                break;
+            case Content::New:
+                EXPECT_EQ(ReadBytes(dir / "Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x11)));
+                EXPECT_EQ(ReadBytes(dir / "Derby-2.tac"), ImageFor("Derby-2", BlockOf(0x22)));
+                break;
+            case Content::Old:
+                EXPECT_EQ(ReadBytes(dir / "Derby-1.tac"), old);
+                break;
+        }
+        EXPECT_EQ(dir.entries(),
+                  (std::vector<std::string>{"Derby-1.tac", "Derby-2.tac", "Derby.pkm"}));
+    }
 }
 
 }  // namespace

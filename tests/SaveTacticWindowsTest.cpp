@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MatchBuilder.h"
@@ -153,16 +157,52 @@ TEST(SaveTactic, RefusesAReadOnlyFileAndLeavesItAlone) {
     SetFileAttributesW(PathFromUtf8(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// ReplaceFileW's promise: the new file takes over what the user set on the old one.
+// The access control list of a file, as text; whether it is protected from inheritance.
+std::pair<std::wstring, bool> AccessControlOf(const std::string& path) {
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(PathFromUtf8(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {L"(none)", false};
+    }
+    LPWSTR text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    std::pair<std::wstring, bool> result{text == nullptr ? L"" : text,
+                                         (control & SE_DACL_PROTECTED) != 0};
+    LocalFree(text);
+    LocalFree(descriptor);
+    return result;
+}
+
+// A replaced file's promise on Windows: the new file takes over what the user set on the old one,
+// its attributes and access control list. (Its creation time is carried over too, which Wine
+// cannot show: it keeps no creation time that can be set.)
 TEST(SaveTactic, ReplacingKeepsTheOldFilesAttributesAndLeavesNothingElse) {
     TempDir dir;
     const std::string path = dir / "Press.tac";
     WriteBytes(path, Bytes(700, 0x7E));
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(SetFileAttributesW(PathFromUtf8(path).c_str(), kept));
+    // Everyone may do everything, users read again, nothing inherited from the folder.
+    PSECURITY_DESCRIPTOR restricted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1, &restricted, nullptr));
+    ASSERT_TRUE(
+        SetFileSecurityW(PathFromUtf8(path).c_str(), DACL_SECURITY_INFORMATION, restricted));
+    LocalFree(restricted);
+    const auto oldAccessControl = AccessControlOf(path);
+    WriteBytes(dir / "fresh", Bytes(1, 0));
+    ASSERT_NE(oldAccessControl, AccessControlOf(dir / "fresh"));  // what a new file would get
+    std::filesystem::remove(PathFromUtf8(dir / "fresh"));
+
     EXPECT_EQ(SaveError(BlockOf(1), path), "");
     EXPECT_EQ(ReadBytes(path), ImageFor("Press", BlockOf(1)));
     EXPECT_EQ(GetFileAttributesW(PathFromUtf8(path).c_str()) & kept, kept);
+    EXPECT_EQ(AccessControlOf(path), oldAccessControl);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
 }
 
@@ -181,6 +221,31 @@ TEST(SaveTactic, LeavesAFileAnotherProgramHoldsWithoutSharingAsItWas) {
     EXPECT_TRUE(error == "I/O error 32" || error == "File access denied") << error;
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+}
+
+// A device is never written to, from either front end: NUL would swallow the tactic, COM1 wait
+// for hardware. Names that only begin like one are files like any other.
+TEST(SaveTactic, RefusesDeviceNamesWithAnyExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CON", "Invalid filename"},
+        {"nul.tac", "Invalid filename"},
+        {"Aux.tac.old", "Invalid filename"},
+        {"PRN .tac", "Invalid filename"},
+        {"com1", "Invalid filename"},
+        {"LPT9.txt", "Invalid filename"},
+        {"COM\xC2\xB9.tac", "Invalid filename"},  // COM¹
+        {"conin$", "Invalid filename"},
+        {"CONSOLE", ""},
+        {"COM10", ""},
+        {"nul-1", ""},
+        {"x.con", ""},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        EXPECT_EQ(SaveError(BlockOf(1), dir / name), message);
+        EXPECT_EQ(dir.entries().size(), std::string(message).empty() ? 1U : 0U);
+    }
 }
 
 // Writes to path until the drive is full; the Windows code of the last failed write.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "velloquin/TacticFile.h"
@@ -52,6 +53,22 @@ TEST(EncodeTacticName, UsesTheSystemAnsiCodePageWithoutBestFit) {
         if (c.codePage == 0) {
             EXPECT_EQ(EncodeTacticName(c.name), c.codes) << "name " << c.name;
         }
+    }
+}
+
+// Windows drops the dots and spaces that end a file's name; the name rule sees the name stored.
+TEST(DestinationFromChosenName, DropsTheDotsAndSpacesWindowsDropsFirst) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"x.tac..", "x.tac", "x"},
+        {"x.tac. .", "x.tac", "x"},
+        {R"(C:\T\Attack. )", R"(C:\T\Attack.tac)", "Attack"},
+        {R"(C:\T.\Attack)", R"(C:\T.\Attack.tac)", "Attack"},  // a folder's are left to Windows
+        {R"(C:\T\..)", R"(C:\T\...tac)", ".."},                // the folder above stays so
+    };
+    for (const auto& [chosen, written, tacticName] : cases) {
+        const TacticDestination destination = DestinationFromChosenName(chosen);
+        EXPECT_EQ(destination.path, written) << "chosen " << chosen;
+        EXPECT_EQ(destination.tacticName, tacticName) << "chosen " << chosen;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "FileIdentity.h"
 #include "Fingerprint.h"
 #include "KnownTactics.h"
+#include "PlainWords.h"
 #include "ProgressLine.h"
 #include "velloquin/CorePath.h"
 #include "velloquin/ErrorText.h"
@@ -205,7 +206,7 @@ private:
         } catch (const DestinationExistsError&) {
             return errName(file) + " already exists (use --force to replace it)";
         } catch (const ExtractionError& error) {
-            return prefix + error.what();
+            return prefix + WithPlainWords(error.what(), file);
         } catch (const std::bad_alloc&) {
             return prefix + "Out of memory";
         } catch (const std::exception& error) {

@@ -45,8 +45,14 @@ struct TacticDestination {
 
 // Adds ".tac" unless the path already holds it anywhere (ASCII letters compared without case,
 // folders included), and takes the tactic name from the last path component without its last
-// four characters. Components are separated by '/' here, by '\' and drive colons on Windows.
+// four characters. Components are separated by '/' here, by '\' and drive colons on Windows,
+// where the dots and spaces that end the last component are dropped first, as Windows drops
+// them from the name it stores.
 TacticDestination DestinationFromChosenName(std::string_view chosen);
+
+// On Windows, whether the path's last component names a device (CON, NUL, COM1... with any
+// extension); SaveTactic refuses such a name with "Invalid filename". False elsewhere.
+bool IsReservedDeviceName(std::string_view path);
 
 // One 8-bit code per character of a UTF-8 name: the character's code in the system's ANSI
 // code page (Windows-1252 off Windows), or '?' for a character that page has no single byte

@@ -1,0 +1,23 @@
+#include "FileCallsWin.h"
+
+namespace velloquin::WinCalls {
+
+Table& Calls() {
+    static Table table = {
+        .createFile = ::CreateFileW,
+        .writeFile = ::WriteFile,
+        .flushFileBuffers = ::FlushFileBuffers,
+        .closeHandle = ::CloseHandle,
+        .setFileInformation = ::SetFileInformationByHandle,
+        .getFileInformation = ::GetFileInformationByHandleEx,
+        .setFilePointer = ::SetFilePointerEx,
+        .setEndOfFile = ::SetEndOfFile,
+        .getFileAttributes = ::GetFileAttributesW,
+        .getSecurityInfo = ::GetSecurityInfo,
+        .setSecurityInfo = ::SetSecurityInfo,
+        .sleep = ::Sleep,
+    };
+    return table;
+}
+
+}  // namespace velloquin::WinCalls
