@@ -14,8 +14,8 @@
 #include "MatchScanner.h"
 #include "MemorySource.h"
 #include "ReferenceScan.h"
-#include "testing/SignatureSearchPaths.h"
 #include "TempDir.h"
+#include "testing/SignatureSearchPaths.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
 
