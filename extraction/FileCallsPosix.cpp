@@ -25,6 +25,14 @@ int renameWithoutReplacing(int /*folder*/, const char* /*from*/, const char* /*t
     return unsupported(EINVAL);
 }
 
+int exchange(int /*folder*/, const char* /*a*/, const char* /*b*/) {
+    return unsupported(EINVAL);
+}
+
+bool folderKeepsItsNames(int /*folder*/) {
+    return false;
+}
+
 int reserveSpace(int /*fd*/, off_t /*size*/) {
     return unsupported(EOPNOTSUPP);
 }

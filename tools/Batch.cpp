@@ -116,29 +116,93 @@ std::string shellEscaped(std::string_view name) {
     return shown;
 }
 
-// The files this run has written, by identity, so that another spelling of a path or a link
-// to one is the same file.
+// A path's folder, with its separator ("" for the current folder), and its last component.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts partsOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of(kFolderSeparators);
+    if (separator == std::string::npos) {
+        return {"", path};
+    }
+    return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+// The name with its ASCII letters in lower case and every other character as one placeholder:
+// names that a file system ignoring case takes for one name share this key.
+std::string caseBlindKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        } else if ((byte & 0xC0U) != 0x80U) {
+            key += '\x80';
+        }
+    }
+    return key;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    const std::optional<FileIdentity> identity = IdentityOf(a.empty() ? "." : a);
+    return identity && identity == IdentityOf(b.empty() ? "." : b);
+}
+
+// The files this run has written: by identity, so that another spelling of a path or a link
+// to one is the same file; and by folder and name, for file systems whose identities change
+// from one look-up to the next (exFAT and others through FUSE), where the same name in the same
+// folder, or one the folder takes for it because it ignores case, is the same file.
 class WrittenFiles {
 public:
     void add(const std::string& file, const std::string& match) {
         if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
             m_writers.emplace(*identity, match);
         }
+        PathParts parts = partsOf(file);
+        m_byName[caseBlindKey(parts.name)].push_back({std::move(parts), match});
     }
 
     // The match whose tactic was written to file earlier in this run, if any.
     [[nodiscard]] std::optional<std::string> writerOf(const std::string& file) const {
-        const std::optional<FileIdentity> identity = IdentityOf(file);
-        if (!identity) {
+        if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+            if (const auto writer = m_writers.find(*identity); writer != m_writers.end()) {
+                return writer->second;
+            }
+        }
+        const PathParts parts = partsOf(file);
+        const auto written = m_byName.find(caseBlindKey(parts.name));
+        if (written == m_byName.end()) {
             return std::nullopt;
         }
-        const auto writer = m_writers.find(*identity);
-        return writer != m_writers.end() ? std::optional<std::string>(writer->second)
-                                         : std::nullopt;
+        for (const Written& earlier : written->second) {
+            if (sameFolder(earlier.parts.folder, parts.folder) &&
+                (earlier.parts.name == parts.name || foundAs(parts, earlier.parts.name))) {
+                return earlier.match;
+            }
+        }
+        return std::nullopt;
     }
 
 private:
+    struct Written {
+        PathParts parts;
+        std::string match;
+    };
+
+    // Whether the folder finds a file under the name asked for although it lists it only under
+    // the name written: it ignores case.
+    static bool foundAs(const PathParts& asked, const std::string& written) {
+        return IdentityOf(asked.folder + asked.name) &&
+               !FolderListsName(asked.folder, asked.name) && FolderListsName(asked.folder, written);
+    }
+
     std::map<FileIdentity, std::string> m_writers;
+    std::map<std::string, std::vector<Written>> m_byName;
 };
 
 class Batch {
