@@ -174,6 +174,9 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
          After::Old},
         {"write=ENOSPC", true, true, "pkm2tac: m.pkm: m-1.tac: Disk full.\n", After::Old},
         {"write=short", true, true, "", After::New},
+        {"fchmod=ENOSYS", true, true, "", After::New},
+        {"fchmod=EPERM", true, true, "", After::New},
+        {"fchmod=ENOSYS,tmpfile=EOPNOTSUPP", false, false, "", After::New},
         {"new=200000", true, true, "pkm2tac: m.pkm: Out of memory.\n", After::Old},
     };
     for (const auto& c : cases) {
@@ -226,6 +229,121 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
                   "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(ReadBytes(dir / "m-1.tac"), theirs);
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
+    }
+}
+
+// With --force, another program puts a file of its own under the name while pkm2tac is
+// flushing: where the name was free, or in place of the old file pkm2tac checked. The file
+// replaced must be one that passed the checks, through each way the save can name its file.
+TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
+    const char* const ways[] = {
+        "",                                                // Linux: unnamed file, exchange
+        "tmpfile=EOPNOTSUPP",                              // a named file, exchange
+        "renameat2=EINVAL",                                // no exchange: checked, then renamed
+        "tmpfile=EOPNOTSUPP,renameat2=EINVAL,link=EPERM",  // an exclusive create
+    };
+    enum class Newcomer { HardLinked, Fifo, ReadOnly, Plain };
+    const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    const struct {
+        const char* what;
+        Newcomer newcomer;
+        std::string err;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"a file with a second name",
+         Newcomer::HardLinked,
+         "pkm2tac: m.pkm: m-1.tac: File has other hard links, not replaced.\n",
+         {"m-1.tac", "m.pkm", "second"}},
+        {"a FIFO",
+         Newcomer::Fifo,
+         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         {"m-1.tac", "m.pkm"}},
+        {"a file the caller may not write",
+         Newcomer::ReadOnly,
+         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         {"m-1.tac", "m.pkm"}},
+        {"a plain file, which --force replaces", Newcomer::Plain, "", {"m-1.tac", "m.pkm"}},
+    };
+    for (const char* way : ways) {
+        for (const bool oldExists : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(way) +
+                             (oldExists ? ", in place of the old file, " : ", ") + c.what);
+                const TempDir dir;
+                WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+                if (oldExists) {
+                    WriteBytes(dir / "m-1.tac", kOld);
+                }
+                if (c.newcomer == Newcomer::Fifo) {
+                    ASSERT_EQ(::mkfifo((dir / "theirs").c_str(), 0644), 0);
+                } else {
+                    WriteBytes(dir / "theirs", theirs);
+                }
+                if (c.newcomer == Newcomer::HardLinked) {
+                    fs::create_hard_link(dir.path() / "theirs", dir.path() / "second");
+                }
+                GiveToUnprivileged(dir.path());
+                GiveToUnprivileged(dir / "theirs");
+                GiveToUnprivileged(dir / "m-1.tac");
+                if (c.newcomer == Newcomer::ReadOnly) {
+                    ::chmod((dir / "theirs").c_str(), 0444);
+                }
+                const std::string faults =
+                    std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
+                std::vector<std::string> launcher = UnprivilegedLauncher();
+                const std::vector<std::string> withFaults = WithFaults(faults);
+                launcher.insert(launcher.end(), withFaults.begin(), withFaults.end());
+                const ProgramResult result =
+                    RunPkm2tacProgram({"-f", "-q", "-t1", "m.pkm"}, dir.path(), {}, launcher);
+                EXPECT_EQ(result.err, c.err);
+                EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+                if (c.newcomer == Newcomer::Fifo) {
+                    EXPECT_TRUE(fs::is_fifo(dir.path() / "m-1.tac"));
+                } else {
+                    EXPECT_EQ(ReadBytes(dir / "m-1.tac"),
+                              c.err.empty() ? TacticFor("m-1", 1) : theirs);
+                }
+                EXPECT_EQ(FilesUnder(dir.path()), c.files);
+            }
+        }
+    }
+}
+
+// Where the system has no unnamed files, the new content has a name from the start: others may
+// read it only once it has the mode it ends with, and never more than its owner until then.
+TEST(Pkm2tacSave, TheNamedNewFileIsTheOwnersAloneUntilItHasItsFinalMode) {
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    const struct {
+        const char* what;
+        std::optional<mode_t> oldMode;
+        mode_t finalMode;
+    } cases[] = {
+        {"a new file", std::nullopt, 0666 & ~umask},
+        {"replacing a file of mode 0600", 0600, 0600},
+        {"replacing a file of mode 0644", 0644, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const TempDir records;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        if (c.oldMode) {
+            WriteBytes(dir / "m-1.tac", kOld);
+            ::chmod((dir / "m-1.tac").c_str(), *c.oldMode);
+        }
+        const std::string modes = records / "modes";
+        const ProgramResult result =
+            RunPkm2tacProgram({"-f", "-q", "-t1", "m.pkm"}, dir.path(), {},
+                              WithFaults("tmpfile=EOPNOTSUPP,modes-to=" + modes));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadText(modes), "600\n");
+        struct stat status {};
+        ASSERT_EQ(::stat((dir / "m-1.tac").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.finalMode);
+        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), TacticFor("m-1", 1));
         EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
     }
 }
