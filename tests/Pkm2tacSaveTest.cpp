@@ -112,6 +112,104 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
     }
 }
 
+// The same rule for a link anywhere on the path: `-d shared/tactics`, where tactics is a link
+// in a sticky world-writable folder, leads on only where the kernel would follow that link.
+TEST(Pkm2tacSave, LinksEarlierOnThePathAreFollowedOnlyWhereTheKernelWould) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "planting a link as another user needs root";
+    }
+    enum class Caller { Root, Unprivileged };
+    const std::string denied = "pkm2tac: m.pkm: shared/tactics/m-1.tac: File access denied.\n";
+    const struct {
+        const char* what;
+        Caller caller;
+        mode_t sharedMode;
+        uid_t linkOwner;
+        std::vector<std::string> args;
+        std::string err;
+        const char* written;  // the file written, if any
+    } cases[] = {
+        {"someone's link, forced",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-f", "-d", "shared/tactics"},
+         denied,
+         nullptr},
+        {"someone's link",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-d", "shared/tactics"},
+         denied,
+         nullptr},
+        {"someone's link, then a folder",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-d", "shared/tactics/sub"},
+         "pkm2tac: m.pkm: shared/tactics/sub/m-1.tac: File access denied.\n",
+         nullptr},
+        {"someone's link as -o",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-o", "shared/tactics/m-1"},
+         denied,
+         nullptr},
+        {"the folder owner's link",
+         Caller::Root,
+         01777,
+         0,
+         {"-d", "shared/tactics"},
+         "",
+         "guarded/m-1.tac"},
+        {"someone's link in a folder without the sticky bit",
+         Caller::Root,
+         0777,
+         kOtherThrowawayId,
+         {"-d", "shared/tactics"},
+         "",
+         "guarded/m-1.tac"},
+        {"the caller's own link",
+         Caller::Unprivileged,
+         01777,
+         kThrowawayId,
+         {"-d", "shared/tactics"},
+         "",
+         "guarded/m-1.tac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        fs::create_directory(dir.path() / "shared");
+        fs::create_directories(dir.path() / "guarded/sub");
+        ::chmod((dir / "shared").c_str(), c.sharedMode);
+        if (c.caller == Caller::Unprivileged) {
+            GiveToUnprivileged(dir / "guarded");
+        }
+        const std::string link = dir / "shared/tactics";
+        fs::create_symlink("../guarded", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-q", "-t1"});
+        args.emplace_back("m.pkm");
+        const ProgramResult result =
+            c.caller == Caller::Root
+                ? RunPkm2tacInProcess(args, dir.path())
+                : RunPkm2tacProgram(args, dir.path(), {}, UnprivilegedLauncher());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+        std::vector<std::string> files = {"m.pkm", "shared/tactics"};
+        if (c.written != nullptr) {
+            files.insert(files.begin(), c.written);
+            EXPECT_EQ(ReadBytes(dir / c.written), TacticFor("m-1", 1));
+        }
+        EXPECT_EQ(FilesUnder(dir.path()), files);
+    }
+}
+
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "--force" : "without --force");
