@@ -524,6 +524,17 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
          true,
          "pkm2tac: 'c1'$'\\302\\233''2J.pkm': Cannot open "
          "file 'c1'$'\\302\\233''2J.pkm'\n"},
+        {{"-l",
+          "lone\x9B"
+          "2J.pkm"},
+         true,
+         "pkm2tac: 'lone'$'\\233''2J.pkm': Cannot open file 'lone'$'\\233''2J.pkm'\n"},
+        {{"-l", "bad\xFF\xFE.pkm"},
+         true,
+         "pkm2tac: 'bad'$'\\377\\376''.pkm': Cannot open file 'bad'$'\\377\\376''.pkm'\n"},
+        {{"-l", "cut\xE2\x82.pkm"},
+         true,
+         "pkm2tac: 'cut'$'\\342\\202''.pkm': Cannot open file 'cut'$'\\342\\202''.pkm'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + (c.terminal ? " on a terminal" : ""));
