@@ -8,7 +8,7 @@
 
 #include "Contents.h"
 #include "MatchScanner.h"
-#include "SignatureSearch.h"
+#include "testing/SignatureSearchPaths.h"
 #include "velloquin/MatchScan.h"
 
 namespace velloquin {

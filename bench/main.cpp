@@ -23,7 +23,7 @@
 #include "MatchScanner.h"
 #include "ReferenceScan.h"
 #include "RunProgram.h"
-#include "SignatureSearch.h"
+#include "testing/SignatureSearchPaths.h"
 #include "velloquin/MatchScan.h"
 
 using namespace velloquin;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The match scan's view of a match file: opened for reading with no sharing, read in pieces,
-// closed when it goes out of scope. MatchFile.cpp holds the POSIX side, MatchFileWin.cpp the
+// closed when it goes out of scope. MatchFilePosix.cpp holds the POSIX side, MatchFileWin.cpp the
 // Windows side.
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SignatureSearchKernels.h"
+#include "testing/SignatureSearchPaths.h"
 
 namespace velloquin {
 

@@ -13,7 +13,7 @@
 #include "MatchScanner.h"
 #include "MemorySource.h"
 #include "ReferenceScan.h"
-#include "SignatureSearch.h"
+#include "testing/SignatureSearchPaths.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
 

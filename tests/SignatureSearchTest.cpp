@@ -8,11 +8,15 @@
 #endif
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
-#include "SignatureSearch.h"
+#include "testing/SignatureSearchPaths.h"
 #include "velloquin/MatchScan.h"
 
 namespace velloquin {
@@ -160,19 +164,43 @@ bool Offers(SignatureSearchPath path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
-// A path missing from the list would silently drop out of every test above.
-TEST(SignatureSearch, OffersEveryPathThisProcessorRuns) {
-    EXPECT_TRUE(Offers(SignatureSearchPath::Scalar));
-#if defined(__x86_64__)
-    EXPECT_TRUE(Offers(SignatureSearchPath::Sse2));
-    EXPECT_EQ(Offers(SignatureSearchPath::Avx2), __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(Offers(SignatureSearchPath::Avx512),
-              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0);
+#if defined(__linux__) && defined(__x86_64__)
+// The processor's features as the kernel reports them: an account independent of the one the
+// search takes its choice from.
+std::set<std::string> KernelCpuFlags() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) == 0) {
+            std::istringstream words(line.substr(line.find(':') + 1));
+            return {std::istream_iterator<std::string>(words),
+                    std::istream_iterator<std::string>()};
+        }
+    }
+    return {};
+}
 #endif
+
+// A path missing from the list would silently drop out of every test above, and the program
+// would run a narrower one than the processor offers.
+TEST(SignatureSearch, OffersEveryPathThisProcessorRuns) {
+    const auto paths = AvailableSignatureSearchPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), SignatureSearchPath::Scalar);
+    EXPECT_EQ(ActiveSignatureSearchPath(), paths.back());
 #if defined(__aarch64__)
     EXPECT_TRUE(Offers(SignatureSearchPath::Neon));
 #endif
-    EXPECT_EQ(ActiveSignatureSearchPath(), AvailableSignatureSearchPaths().back());
+#if defined(__x86_64__)
+    EXPECT_TRUE(Offers(SignatureSearchPath::Sse2));
+#endif
+#if defined(__linux__) && defined(__x86_64__)
+    const std::set<std::string> flags = KernelCpuFlags();
+    ASSERT_TRUE(flags.count("sse2")) << "no flags read from /proc/cpuinfo";
+    EXPECT_EQ(Offers(SignatureSearchPath::Avx2), flags.count("avx2") == 1);
+    EXPECT_EQ(Offers(SignatureSearchPath::Avx512),
+              flags.count("avx512f") == 1 && flags.count("avx512bw") == 1);
+#endif
 }
 
 TEST(SignatureSearch, RefusesAPathThisBuildDoesNotOffer) {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the real-window tests: a private X server (Xvfb) with a window manager (openbox),
 # so that windows get frames as on a desktop, and helpers that find mapped windows.
 #
@@ -53,7 +54,8 @@ start_x11_session() {
         sleep 0.1
     done
     [ -s "$folder/display" ] || x11_fail "Xvfb took no display in 30 s" "$folder/xvfb.log"
-    export DISPLAY=":$(head -n 1 "$folder/display")" XAUTHORITY="$folder/auth"
+    DISPLAY=":$(head -n 1 "$folder/display")"
+    export DISPLAY XAUTHORITY="$folder/auth"
     xauth -q add "$DISPLAY" . "$cookie"
 
     openbox --sm-disable >"$folder/openbox.log" 2>&1 &
