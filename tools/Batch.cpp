@@ -205,7 +205,8 @@ public:
             m_writers.emplace(*identity, match);
         }
         PathParts parts = partsOf(file);
-        m_byName[caseBlindKey(parts.name)].push_back({std::move(parts), match});
+        std::vector<Written>& sameKey = m_byName[caseBlindKey(parts.name)];
+        sameKey.push_back({std::move(parts), match});
     }
 
     // The match whose tactic was written to file earlier in this run, if any.
