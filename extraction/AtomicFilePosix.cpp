@@ -29,6 +29,16 @@ constexpr const char* kTemporaryPrefix = ".velloquin-";
 // How often a save starts again when another program takes the destination's name meanwhile.
 constexpr int kSaveAttempts = 5;
 
+// How the folders on the way to the destination are opened: for looking up names in them only,
+// which needs search permission alone, as the kernel's own walk of a path does.
+#if defined(O_PATH)
+constexpr int kSearchOnly = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kSearchOnly = O_SEARCH;
+#else
+constexpr int kSearchOnly = O_RDONLY;
+#endif
+
 // The writer's message for a failed system call: the error numbers that have a counterpart
 // among the writer's codes use its wording, any other reads "I/O error <errno>".
 std::string messageForErrno(int error) {
@@ -169,6 +179,7 @@ public:
         appendComponents(m_components, path, false);
     }
 
+    // The folder, open for reading: the save flushes it and asks for its flags.
     Descriptor open() {
         while (!m_components.empty()) {
             const std::string component = std::move(m_components.front());
@@ -177,12 +188,12 @@ public:
                 step(component);
             }
         }
-        return std::move(m_folder);
+        return openFolder(m_folder.get(), ".", O_RDONLY);
     }
 
 private:
-    static Descriptor openFolder(int at, const std::string& name) {
-        const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    static Descriptor openFolder(int at, const std::string& name, int access = kSearchOnly) {
+        const int fd = ::openat(at, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             throwErrno(errno);
         }

@@ -210,6 +210,23 @@ TEST(Pkm2tacSave, LinksEarlierOnThePathAreFollowedOnlyWhereTheKernelWould) {
     }
 }
 
+// Folders on the way need only be searched, as for any other program: a home folder of mode
+// 0711, say.
+TEST(Pkm2tacSave, FoldersOnTheWayThatMayOnlyBeSearchedArePassedThrough) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    fs::create_directories(dir.path() / "locked/out");
+    GiveToUnprivileged(dir / "locked/out");
+    ::chmod((dir / "locked").c_str(), 0111);
+    const ProgramResult result = RunPkm2tacProgram({"-q", "-t1", "-d", "locked/out", "m.pkm"},
+                                                   dir.path(), {}, UnprivilegedLauncher());
+    ::chmod((dir / "locked").c_str(), 0755);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(dir / "locked/out/m-1.tac"), TacticFor("m-1", 1));
+    EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"locked/out/m-1.tac", "m.pkm"}));
+}
+
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "--force" : "without --force");
