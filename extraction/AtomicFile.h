@@ -11,9 +11,12 @@
 // security.*. A file with other hard links is not replaced. A destination that is a symbolic
 // link is written through to its target, and the link stays, but only where the kernel would
 // follow it (in a sticky world-writable folder, only a link of the folder's owner or of the
-// caller); with ExistingFile::Keep a link, dangling or not, is an existing file. Where the
-// folder forbids new files but the file may be written, the content is written over in place:
-// the one save that is not atomic.
+// caller), and so is every link on the path to it; with ExistingFile::Keep a link, dangling or
+// not, is an existing file. The file replaced is the one checked: a file another program puts
+// under the name meanwhile is checked in turn. Metadata the file system cannot hold is left out.
+// Where the folder forbids new files or replacing (permission bits, an append-only or immutable
+// flag) but the file may be written, the content is written over in place, within the
+// file-size limit: the one save that is not atomic.
 //
 // On Windows the new file is marked from its creation to disappear when its handle closes, and
 // takes the destination's name through that handle; an existing destination moves aside the same

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <deque>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <utility>
@@ -23,6 +26,18 @@ namespace {
 
 constexpr int kMaxSymbolicLinks = 40;
 constexpr const char* kTemporaryPrefix = ".velloquin-";
+// How often a save starts again when another program takes the destination's name meanwhile.
+constexpr int kSaveAttempts = 5;
+
+// How the folders on the way to the destination are opened: for looking up names in them only,
+// which needs search permission alone, as the kernel's own walk of a path does.
+#if defined(O_PATH)
+constexpr int kSearchOnly = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kSearchOnly = O_SEARCH;
+#else
+constexpr int kSearchOnly = O_RDONLY;
+#endif
 
 // The writer's message for a failed system call: the error numbers that have a counterpart
 // among the writer's codes use its wording, any other reads "I/O error <errno>".
@@ -107,14 +122,6 @@ private:
     int m_fd = -1;
 };
 
-Descriptor openFolder(int at, const std::string& path) {
-    const int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        throwErrno(errno);
-    }
-    return Descriptor(fd);
-}
-
 // A name inside a folder that is held open: whatever happens to the folder's path (a rename,
 // a link swapped in above it), every step of the save works in the folder first opened.
 struct Place {
@@ -122,13 +129,112 @@ struct Place {
     std::string name;
 };
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The kernel's own rule for links in sticky world-writable folders (fs.protected_symlinks),
+// applied whatever that setting says: such a link is followed only when it belongs to the
+// folder's owner or to the caller, so a link planted there by another user leads nowhere.
+bool mayFollow(int folder, const struct stat& linkStatus) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0) {
+        throwErrno(errno);
+    }
+    const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+    return !shared || linkStatus.st_uid == status.st_uid || linkStatus.st_uid == ::geteuid();
+}
+
+std::string linkTargetText(int folder, const std::string& name, const struct stat& linkStatus) {
+    // Some file systems give a link's size as 0; PATH_MAX holds any target the kernel follows.
+    std::vector<char> target(
+        std::max(static_cast<std::size_t>(linkStatus.st_size), std::size_t{PATH_MAX}) + 1);
+    const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+        throwErrno(length < 0 ? errno : ENAMETOOLONG);
+    }
+    return {target.data(), static_cast<std::size_t>(length)};
+}
+
+void appendComponents(std::deque<std::string>& components, const std::string& path, bool front) {
+    std::deque<std::string> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) {
+            parts.push_back(path.substr(at, slash - at));
+        }
+        at = slash + 1;
+    }
+    components.insert(front ? components.begin() : components.end(), parts.begin(), parts.end());
+}
+
+// Opens a folder one component at a time, following each link in it only where the kernel's
+// rule for shared folders would (see mayFollow): a link another user planted anywhere on the
+// path, not only in its last component, leads nowhere.
+class FolderWalk {
+public:
+    FolderWalk(int at, const std::string& path) : m_linksLeft(kMaxSymbolicLinks) {
+        m_folder =
+            openFolder(path.starts_with('/') ? AT_FDCWD : at, path.starts_with('/') ? "/" : ".");
+        appendComponents(m_components, path, false);
+    }
+
+    // The folder, open for reading: the save flushes it and asks for its flags.
+    Descriptor open() {
+        while (!m_components.empty()) {
+            const std::string component = std::move(m_components.front());
+            m_components.pop_front();
+            if (component != ".") {
+                step(component);
+            }
+        }
+        return openFolder(m_folder.get(), ".", O_RDONLY);
+    }
+
+private:
+    static Descriptor openFolder(int at, const std::string& name, int access = kSearchOnly) {
+        const int fd = ::openat(at, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            throwErrno(errno);
+        }
+        return Descriptor(fd);
+    }
+
+    void step(const std::string& component) {
+        struct stat status {};
+        if (::fstatat(m_folder.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            throwErrno(errno);
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            m_folder = openFolder(m_folder.get(), component);
+            return;
+        }
+        if (!mayFollow(m_folder.get(), status)) {
+            throwErrno(EACCES);
+        }
+        if (--m_linksLeft < 0) {
+            throwErrno(ELOOP);
+        }
+        const std::string target = linkTargetText(m_folder.get(), component, status);
+        if (target.starts_with('/')) {
+            m_folder = openFolder(AT_FDCWD, "/");
+        }
+        appendComponents(m_components, target, true);
+    }
+
+    Descriptor m_folder;
+    std::deque<std::string> m_components;
+    int m_linksLeft;
+};
+
 // Splits a path into its folder, opened relative to at, and its last component.
 Place placeOf(int at, const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
-        return {openFolder(at, "."), path};
+        return {FolderWalk(at, ".").open(), path};
     }
-    Place place{openFolder(at, slash == 0 ? "/" : path.substr(0, slash)), path.substr(slash + 1)};
+    Place place{FolderWalk(at, slash == 0 ? "/" : path.substr(0, slash)).open(),
+                path.substr(slash + 1)};
     if (place.name.empty()) {
         throwErrno(EISDIR);
     }
@@ -146,28 +252,8 @@ std::optional<struct stat> statOf(const Place& place) {
     throwErrno(errno);
 }
 
-// The kernel's own rule for links in sticky world-writable folders (fs.protected_symlinks),
-// applied whatever that setting says: such a link is followed only when it belongs to the
-// folder's owner or to the caller, so a link planted there by another user leads nowhere.
-bool mayFollow(const Place& link, const struct stat& linkStatus) {
-    struct stat folder {};
-    if (::fstat(link.folder.get(), &folder) != 0) {
-        throwErrno(errno);
-    }
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || linkStatus.st_uid == folder.st_uid || linkStatus.st_uid == ::geteuid();
-}
-
 Place linkTarget(const Place& link, const struct stat& linkStatus) {
-    // Some file systems give a link's size as 0; PATH_MAX holds any target the kernel follows.
-    std::vector<char> target(
-        std::max(static_cast<std::size_t>(linkStatus.st_size), std::size_t{PATH_MAX}) + 1);
-    const ssize_t length =
-        ::readlinkat(link.folder.get(), link.name.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-        throwErrno(length < 0 ? errno : ENAMETOOLONG);
-    }
-    return placeOf(link.folder.get(), std::string(target.data(), static_cast<std::size_t>(length)));
+    return placeOf(link.folder.get(), linkTargetText(link.folder.get(), link.name, linkStatus));
 }
 
 // Where a save to path lands, and what is there now. Links in the last component are
@@ -186,7 +272,7 @@ Destination destinationOf(const std::string& path, ExistingFile existing) {
             existing == ExistingFile::Keep) {
             return destination;
         }
-        if (!mayFollow(destination.place, *destination.status)) {
+        if (!mayFollow(destination.place.folder.get(), *destination.status)) {
             throwErrno(EACCES);
         }
         destination.place = linkTarget(destination.place, *destination.status);
@@ -216,6 +302,13 @@ void syncFile(int fd) {
     }
 }
 
+// Errors of a file system that cannot hold some of a file's metadata (FAT through FUSE, many
+// network mounts): copying that metadata is then given up, as cp gives it up, and the save
+// goes on.
+bool metadataNotHeldHere(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
 // The names of a file's extended attributes that a replacement takes over. Security labels
 // and file capabilities (security.*) are left to the system's policy: carried over by root
 // they would, like a setuid bit, grant more than the file had from its new owner.
@@ -227,7 +320,7 @@ std::vector<std::string> carriedAttributeNames(int fd) {
             list.resize(static_cast<std::size_t>(size));
             break;
         }
-        if (errno == ENOTSUP) {
+        if (metadataNotHeldHere(errno)) {
             return {};
         }
         if (errno != ERANGE) {
@@ -246,13 +339,17 @@ std::vector<std::string> carriedAttributeNames(int fd) {
     return names;
 }
 
-std::vector<char> attributeValue(int fd, const std::string& name) {
+// The attribute's value; nothing where the file system will not hand it over.
+std::optional<std::vector<char>> attributeValue(int fd, const std::string& name) {
     std::vector<char> value(256);
     for (;;) {
         const ssize_t size = FileCalls::getAttribute(fd, name.c_str(), value.data(), value.size());
         if (size >= 0) {
             value.resize(static_cast<std::size_t>(size));
             return value;
+        }
+        if (metadataNotHeldHere(errno)) {
+            return std::nullopt;
         }
         if (errno != ERANGE) {
             throwErrno(errno);
@@ -261,34 +358,59 @@ std::vector<char> attributeValue(int fd, const std::string& name) {
     }
 }
 
+void checkMetadataCall(int result) {
+    if (result != 0 && !metadataNotHeldHere(errno)) {
+        throwErrno(errno);
+    }
+}
+
 // Gives the new file the extended attributes (the ACL among them) of the old one, and drops
 // those it was born with that the old one lacks, such as an ACL inherited from the folder.
 void copyAttributes(int from, int to) {
     const std::vector<std::string> kept = carriedAttributeNames(from);
     for (const std::string& name : carriedAttributeNames(to)) {
-        if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
-            FileCalls::removeAttribute(to, name.c_str()) != 0) {
-            throwErrno(errno);
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+            checkMetadataCall(FileCalls::removeAttribute(to, name.c_str()));
         }
     }
     for (const std::string& name : kept) {
-        const std::vector<char> value = attributeValue(from, name);
-        if (FileCalls::setAttribute(to, name.c_str(), value.data(), value.size()) != 0) {
-            throwErrno(errno);
+        if (const std::optional<std::vector<char>> value = attributeValue(from, name)) {
+            checkMetadataCall(
+                FileCalls::setAttribute(to, name.c_str(), value->data(), value->size()));
         }
     }
 }
 
 // The old file's owner and group where the caller may set them (root may; a user may set a
-// group of its own), then its permission bits without setuid and setgid, which would
-// otherwise be handed to whoever now owns the file.
-void copyOwnerAndMode(int to, const struct stat& old) {
+// group of its own).
+void copyOwner(int to, const struct stat& old) {
     if (::fchown(to, old.st_uid, old.st_gid) != 0) {
         (void)::fchown(to, static_cast<uid_t>(-1), old.st_gid);
     }
-    if (::fchmod(to, old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) {
-        throwErrno(errno);
+}
+
+// The process's umask, which POSIX lets a program read only by setting it; Linux shows it in
+// /proc without touching it.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
     }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// The mode a save gives its file: the old file's permission bits without setuid and setgid,
+// which would otherwise be handed to whoever now owns the file, or for a new file what a plain
+// create would give it.
+mode_t finalModeOf(const std::optional<struct stat>& old) {
+    if (old) {
+        return old->st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    }
+    return 0666 & ~currentUmask();
 }
 
 std::string randomTemporaryName() {
@@ -308,8 +430,8 @@ bool unnamedFilesUnsupported(int error) {
 
 // The new content on its way to the destination's folder. Where the system offers unnamed
 // files the file has no name until the very end, so a process that dies at any instant leaves
-// nothing behind; elsewhere it is a hidden file beside the destination, removed again unless
-// committed.
+// nothing behind; elsewhere it is a hidden file beside the destination, readable by its owner
+// alone until it has its final mode, and removed again unless committed.
 class NewFile {
 public:
     explicit NewFile(const Place& destination) : m_folder(destination.folder.get()) {
@@ -333,6 +455,15 @@ public:
 
     [[nodiscard]] int fd() const { return m_fd.get(); }
 
+    // The old file's mode, or for a new file the mode a plain create would have given it; an
+    // unnamed new file was created with that mode (and with what a default ACL of the folder
+    // makes of it, which a change now would undo).
+    void giveFinalMode(const std::optional<struct stat>& old) {
+        if (old || !m_name.empty()) {
+            checkMetadataCall(::fchmod(m_fd.get(), finalModeOf(old)));
+        }
+    }
+
     // Flushes the content to disk. A named file is closed here too, as some file systems
     // (NFS, FUSE) report a failed write-back only there; an unnamed file must stay open until
     // it has a name, and exists only on file systems whose close reports nothing new.
@@ -343,14 +474,33 @@ public:
         }
     }
 
-    void replace(const std::string& destination) {
+    // Replaces the destination, but only while it is still the file `old`: another program
+    // may have put a file of its own under the name since it was checked. Returns false, with
+    // the destination as that program left it, when it did.
+    bool replace(const std::string& destination, const struct stat& old) {
         if (m_name.empty()) {
             nameUnnamed();
+        }
+        if (FileCalls::exchange(m_folder, m_name.c_str(), destination.c_str()) == 0) {
+            return keepExchangeIfOld(destination, old);
+        }
+        if (errno == ENOENT) {
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            throwErrno(errno);
+        }
+        // Without an exchange, the check comes as close to the rename as it can.
+        struct stat now {};
+        if (::fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(now, old)) {
+            return false;
         }
         if (::renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
             throwErrno(errno);
         }
         m_name.clear();
+        return true;
     }
 
     // Returns false when destination exists, checked at the moment the file takes its name.
@@ -372,7 +522,7 @@ private:
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = randomTemporaryName();
             m_fd = Descriptor(
-                ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+                ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
             if (m_fd.valid()) {
                 m_name = std::move(name);
                 return;
@@ -396,6 +546,25 @@ private:
             }
         }
         throwErrno(EEXIST);
+    }
+
+    // After the exchange our name holds what was under the destination's name: the old file,
+    // which goes, or a newcomer, which gets its name back.
+    bool keepExchangeIfOld(const std::string& destination, const struct stat& old) {
+        struct stat swappedOut {};
+        const bool wasOld =
+            ::fstatat(m_folder, m_name.c_str(), &swappedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(swappedOut, old);
+        if (!wasOld) {
+            if (FileCalls::exchange(m_folder, m_name.c_str(), destination.c_str()) != 0) {
+                throwErrno(errno);
+            }
+            return false;
+        }
+        if (::unlinkat(m_folder, m_name.c_str(), 0) == 0) {
+            m_name.clear();
+        }
+        return true;
     }
 
     bool moveWithoutReplacing(const std::string& destination) {
@@ -425,7 +594,7 @@ private:
     // removed again if that fails.
     bool claimThenReplace(const std::string& destination) {
         Descriptor claim(
-            ::openat(m_folder, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            ::openat(m_folder, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!claim.valid()) {
             if (errno == EEXIST) {
                 return false;
@@ -438,7 +607,7 @@ private:
             const int error = errno;
             struct stat now {};
             if (::fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino) {
+                sameFile(now, claimed)) {
                 ::unlinkat(m_folder, destination.c_str(), 0);
             }
             throwErrno(error);
@@ -452,23 +621,37 @@ private:
     std::string m_name;  // empty while the file is unnamed or once it is committed
 };
 
-}  // namespace
+// What a link in the last component leads to, where the kernel would follow it; nothing for
+// a dangling link or one it would not follow.
+std::optional<struct stat> linkedFileOf(const Place& place, const struct stat& linkStatus) {
+    if (!mayFollow(place.folder.get(), linkStatus)) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &status, 0) != 0) {
+        return std::nullopt;
+    }
+    return status;
+}
 
-namespace {
-
-// Destinations a save never replaces, whatever the caller asked for.
-void refuseUnreplaceable(const struct stat& status, const std::string& path,
+// Destinations a save never replaces, whatever the caller asked for: these are refused as
+// such with ExistingFile::Keep too, rather than offered to a --force that would refuse them.
+void refuseUnreplaceable(const Destination& destination, const std::string& path,
                          ExistingFile existing) {
+    struct stat status = *destination.status;
+    if (existing == ExistingFile::Keep && S_ISLNK(status.st_mode)) {
+        status = linkedFileOf(destination.place, status).value_or(status);
+    }
     if (S_ISDIR(status.st_mode)) {
         throwErrno(EISDIR);
     }
-    if (existing == ExistingFile::Keep) {
-        throw DestinationExistsError(path + " already exists");
-    }
     // A rename would put a plain file in the place of a device or a FIFO: run as root, a
     // save to /dev/null would otherwise replace the device node.
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
         throwErrno(EACCES);
+    }
+    if (existing == ExistingFile::Keep) {
+        throw DestinationExistsError(path + " already exists");
     }
     // A new file under this name would part it from its other names, which would keep the
     // old content; writing over the file itself would not be atomic.
@@ -490,21 +673,41 @@ Descriptor openForReplacing(const Place& place, const struct stat& status) {
     if (::fstat(old.get(), &now) != 0) {
         throwErrno(errno);
     }
-    if (now.st_dev != status.st_dev || now.st_ino != status.st_ino) {
+    if (!sameFile(now, status)) {
         throwErrno(EACCES);
     }
     return old;
 }
 
+// Whether the folder lets no file be created or replaced in it: its permission bits, an
+// immutable or append-only flag, a read-only mount.
 bool folderForbidsNewFiles(const Place& place) {
-    return ::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    if (FileCalls::folderKeepsItsNames(place.folder.get())) {
+        return true;
+    }
+    if (::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) == 0) {
+        return false;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// A file-size limit (RLIMIT_FSIZE) that size bytes would pass: checked before a write in
+// place, which would otherwise stop at the limit with the old content's rest behind it.
+void refuseBeyondFileSizeLimit(off_t size) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) > limit.rlim_cur) {
+        throwErrno(EFBIG);
+    }
 }
 
 // The one save that is not atomic: where the folder forbids new files but the file itself may
-// be written, its content is written over in place. Reserving the space first turns a full
-// disk into a failure before the old content is touched.
+// be written, its content is written over in place. Reserving the space and checking the
+// file-size limit first turn a full disk or the limit into a failure before the old content is
+// touched.
 void writeInPlace(int fd, std::span<const std::uint8_t> bytes) {
     const auto size = static_cast<off_t>(bytes.size());
+    refuseBeyondFileSizeLimit(size);
     if (FileCalls::reserveSpace(fd, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         throwErrno(errno);
     }
@@ -515,27 +718,50 @@ void writeInPlace(int fd, std::span<const std::uint8_t> bytes) {
     syncFile(fd);
 }
 
-void writeNewFile(const Place& place, std::span<const std::uint8_t> bytes, const Descriptor& old,
-                  const std::optional<struct stat>& oldStatus, const std::string& path,
-                  ExistingFile existing) {
+// Writes the new file and gives it the destination's name. Returns false when another program
+// took the name meanwhile (a file that appeared where there was none, or one put in place of
+// the old file), so that the save starts again and checks that file first.
+bool writeNewFile(const Destination& destination, std::span<const std::uint8_t> bytes,
+                  const Descriptor& old, const std::string& path, ExistingFile existing) {
+    const Place& place = destination.place;
     NewFile file(place);
     writeAll(file.fd(), bytes);
     if (old.valid()) {
         copyAttributes(old.get(), file.fd());
-        copyOwnerAndMode(file.fd(), *oldStatus);
+        copyOwner(file.fd(), *destination.status);
     }
+    file.giveFinalMode(destination.status);
     file.sync();
     if (old.valid()) {
-        file.replace(place.name);
+        if (!file.replace(place.name, *destination.status)) {
+            return false;
+        }
     } else if (!file.createWithoutReplacing(place.name)) {
         if (existing == ExistingFile::Keep) {
             throw DestinationExistsError(path + " already exists");
         }
-        file.replace(place.name);
+        return false;
     }
     // The rename is on disk only once the folder is; the save has happened by now, so a
     // folder that cannot be flushed (some file systems refuse) is no failure of it.
     (void)::fsync(place.folder.get());
+    return true;
+}
+
+// One try at the save; false when another program took the destination's name meanwhile.
+bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, ExistingFile existing) {
+    const Destination destination = destinationOf(path, existing);
+    Descriptor old;
+    if (destination.status) {
+        refuseUnreplaceable(destination, path, existing);
+        old = openForReplacing(destination.place, *destination.status);
+    }
+    const TerminationSignalsDeferred signalsDeferred;
+    if (old.valid() && folderForbidsNewFiles(destination.place)) {
+        writeInPlace(old.get(), bytes);
+        return true;
+    }
+    return writeNewFile(destination, bytes, old, path, existing);
 }
 
 }  // namespace
@@ -545,18 +771,13 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (path.empty() || path.find('\0') != std::string::npos) {
         throwErrno(ENOENT);
     }
-    const Destination destination = destinationOf(path, existing);
-    Descriptor old;
-    if (destination.status) {
-        refuseUnreplaceable(*destination.status, path, existing);
-        old = openForReplacing(destination.place, *destination.status);
+    for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+        if (trySave(path, bytes, existing)) {
+            return;
+        }
     }
-    const TerminationSignalsDeferred signalsDeferred;
-    if (old.valid() && folderForbidsNewFiles(destination.place)) {
-        writeInPlace(old.get(), bytes);
-        return;
-    }
-    writeNewFile(destination.place, bytes, old, destination.status, path, existing);
+    // Another program keeps taking the name: what it puts there was never checked.
+    throwErrno(EACCES);
 }
 
 }  // namespace velloquin

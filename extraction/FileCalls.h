@@ -1,7 +1,8 @@
 #pragma once
 
 // The calls the POSIX save makes beyond POSIX, where the system offers them: unnamed files,
-// renames that never replace, space reserved ahead, extended attributes. FileCallsLinux.cpp
+// renames that never replace or that swap two names, space reserved ahead, extended
+// attributes, the append-only and immutable flags of folders. FileCallsLinux.cpp
 // makes Linux's calls; FileCallsPosix.cpp, for other POSIX systems (and for the tests that run
 // the save without them on Linux), answers each as a system that lacks it would, so the save
 // takes its plain POSIX way instead.
@@ -23,6 +24,14 @@ int nameUnnamed(int fd, int folder, const char* name);
 
 // Renames within the folder unless `to` exists (EEXIST); EINVAL where no such rename exists.
 int renameWithoutReplacing(int folder, const char* from, const char* to);
+
+// Swaps the files of two names within the folder in one step; EINVAL where no such rename
+// exists.
+int exchange(int folder, const char* a, const char* b);
+
+// Whether the folder's names are fixed (the folder is append-only or immutable), so that no
+// name in it may be removed or replaced; false where the system cannot tell.
+bool folderKeepsItsNames(int folder);
 
 // Reserves disk space for size bytes of fd without changing its size; EOPNOTSUPP where the
 // system cannot.

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -34,6 +36,17 @@ int nameUnnamed(int fd, int folder, const char* name) {
 
 int renameWithoutReplacing(int folder, const char* from, const char* to) {
     return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+}
+
+int exchange(int folder, const char* a, const char* b) {
+    return ::renameat2(folder, a, folder, b, RENAME_EXCHANGE);
+}
+
+// The flags most Linux file systems keep (ext4, XFS, Btrfs, F2FS); others refuse the request.
+bool folderKeepsItsNames(int folder) {
+    int flags = 0;
+    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
 int reserveSpace(int fd, off_t size) {

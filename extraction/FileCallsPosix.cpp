@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "FileCalls.h"
@@ -23,6 +25,21 @@ int nameUnnamed(int /*fd*/, int /*folder*/, const char* /*name*/) {
 
 int renameWithoutReplacing(int /*folder*/, const char* /*from*/, const char* /*to*/) {
     return unsupported(EINVAL);
+}
+
+int exchange(int /*folder*/, const char* /*a*/, const char* /*b*/) {
+    return unsupported(EINVAL);
+}
+
+// The BSDs and macOS keep the flags chflags sets in st_flags; elsewhere nothing tells.
+bool folderKeepsItsNames([[maybe_unused]] int folder) {
+#if defined(UF_APPEND) && defined(SF_APPEND) && defined(UF_IMMUTABLE) && defined(SF_IMMUTABLE)
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 &&
+           (status.st_flags & (UF_APPEND | SF_APPEND | UF_IMMUTABLE | SF_IMMUTABLE)) != 0;
+#else
+    return false;
+#endif
 }
 
 int reserveSpace(int /*fd*/, off_t /*size*/) {

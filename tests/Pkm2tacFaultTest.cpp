@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/TacticFile.h"
 
@@ -83,17 +87,34 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
     }
 }
 
+// Also where the folder forbids new files, so that the file is written in place: the limit is
+// checked first, and the old file is left whole rather than cut at the limit.
 TEST(Pkm2tacFaults, AFileSizeLimitIsDiskFullAndTheOldFileStays) {
-    const TempDir dir;
-    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
-    const Bytes old(300, 0x7E);
-    WriteBytes(dir / "m-1.tac", old);
-    const ProgramResult result =
-        RunPkm2tacProgram({"--force", "m.pkm"}, dir.path(), {}, {"prlimit", "--fsize=500", "--"});
-    EXPECT_EQ(result.err, "pkm2tac: m.pkm: m-1.tac: Disk full.\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(ReadBytes(dir / "m-1.tac"), old);
-    EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
+    for (const bool folderForbidsNewFiles : {false, true}) {
+        SCOPED_TRACE(folderForbidsNewFiles ? "in place" : "a new file");
+        const TempDir dir;
+        fs::create_directory(dir.path() / "out");
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        const Bytes old(300, 0x7E);
+        WriteBytes(dir / "out/m-1.tac", old);
+        ::chmod((dir / "out/m-1.tac").c_str(), 0640);
+        GiveToUnprivileged(dir / "out");
+        GiveToUnprivileged(dir / "out/m-1.tac");
+        ::chmod((dir / "out").c_str(), folderForbidsNewFiles ? 0555 : 0755);
+        std::vector<std::string> launcher = UnprivilegedLauncher();
+        launcher.insert(launcher.end(), {"prlimit", "--fsize=500", "--"});
+        const ProgramResult result =
+            RunPkm2tacProgram({"--force", "-d", "out", "m.pkm"}, dir.path(), {}, launcher);
+        ::chmod((dir / "out").c_str(), 0755);
+        EXPECT_EQ(result.err, "pkm2tac: m.pkm: out/m-1.tac: Disk full.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "out/m-1.tac"), old);
+        struct stat status {};
+        ASSERT_EQ(::stat((dir / "out/m-1.tac").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640U);
+        EXPECT_EQ(status.st_uid, UnprivilegedUid());
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m.pkm", "out/m-1.tac"}));
+    }
 }
 
 TEST(Pkm2tacFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
@@ -171,6 +192,43 @@ TEST(Pkm2tacFaults, DestinationsThatAreFoldersOrLinks) {
               TacticFileImage(EncodeTacticName("link"), BlockOf(1)));
     EXPECT_EQ(FilesUnder(dir.path()),
               (std::vector<std::string>{"link.tac", "m.pkm", "real/target.tac"}));
+}
+
+// What no --force may replace is refused as such without it too, rather than sent on to a
+// --force that would refuse it.
+TEST(Pkm2tacFaults, WhatIsNeverReplacedGivesOneMessageWithForceOrWithout) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    ASSERT_EQ(::mkfifo((dir / "pipe.tac").c_str(), 0644), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket.tac";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listening);
+    fs::create_directory(dir.path() / "folder.tac");
+    // Links to a device, a FIFO and a folder; the device is never written to either way.
+    fs::create_symlink("/dev/null", dir.path() / "device.tac");
+    fs::create_symlink("pipe.tac", dir.path() / "pipe-link.tac");
+    fs::create_symlink("folder.tac", dir.path() / "folder-link.tac");
+    const std::vector<std::string> before = FilesUnder(dir.path());
+    for (const char* name :
+         {"pipe.tac", "socket.tac", "device.tac", "pipe-link.tac", "folder-link.tac"}) {
+        for (const char* force : {"-f", "-q"}) {
+            SCOPED_TRACE(std::string(name) + " " + force);
+            const ProgramResult result =
+                RunPkm2tacInProcess({force, "-t1", "-o", name, "m.pkm"}, dir.path());
+            EXPECT_EQ(result.err,
+                      "pkm2tac: m.pkm: " + std::string(name) + ": File access denied.\n");
+            EXPECT_EQ(result.status, 1);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe.tac"));
+    EXPECT_TRUE(fs::is_socket(dir.path() / "socket.tac"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(FilesUnder(dir.path()), before);
 }
 
 TEST(Pkm2tacFaults, AnInterruptedBatchLeavesEachFileOldOrNew) {

@@ -112,6 +112,121 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
     }
 }
 
+// The same rule for a link anywhere on the path: `-d shared/tactics`, where tactics is a link
+// in a sticky world-writable folder, leads on only where the kernel would follow that link.
+TEST(Pkm2tacSave, LinksEarlierOnThePathAreFollowedOnlyWhereTheKernelWould) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "planting a link as another user needs root";
+    }
+    enum class Caller { Root, Unprivileged };
+    const std::string denied = "pkm2tac: m.pkm: shared/tactics/m-1.tac: File access denied.\n";
+    const struct {
+        const char* what;
+        Caller caller;
+        mode_t sharedMode;
+        uid_t linkOwner;
+        std::vector<std::string> args;
+        std::string err;
+        const char* written;  // the file written, if any
+    } cases[] = {
+        {"someone's link, forced",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-f", "-d", "shared/tactics"},
+         denied,
+         nullptr},
+        {"someone's link",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-d", "shared/tactics"},
+         denied,
+         nullptr},
+        {"someone's link, then a folder",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-d", "shared/tactics/sub"},
+         "pkm2tac: m.pkm: shared/tactics/sub/m-1.tac: File access denied.\n",
+         nullptr},
+        {"someone's link as -o",
+         Caller::Root,
+         01777,
+         kOtherThrowawayId,
+         {"-o", "shared/tactics/m-1"},
+         denied,
+         nullptr},
+        {"the folder owner's link",
+         Caller::Root,
+         01777,
+         0,
+         {"-d", "shared/tactics"},
+         "",
+         "guarded/m-1.tac"},
+        {"someone's link in a folder without the sticky bit",
+         Caller::Root,
+         0777,
+         kOtherThrowawayId,
+         {"-d", "shared/tactics"},
+         "",
+         "guarded/m-1.tac"},
+        {"the caller's own link",
+         Caller::Unprivileged,
+         01777,
+         kThrowawayId,
+         {"-d", "shared/tactics"},
+         "",
+         "guarded/m-1.tac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        fs::create_directory(dir.path() / "shared");
+        fs::create_directories(dir.path() / "guarded/sub");
+        ::chmod((dir / "shared").c_str(), c.sharedMode);
+        if (c.caller == Caller::Unprivileged) {
+            GiveToUnprivileged(dir / "guarded");
+        }
+        const std::string link = dir / "shared/tactics";
+        fs::create_symlink("../guarded", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-q", "-t1"});
+        args.emplace_back("m.pkm");
+        const ProgramResult result =
+            c.caller == Caller::Root
+                ? RunPkm2tacInProcess(args, dir.path())
+                : RunPkm2tacProgram(args, dir.path(), {}, UnprivilegedLauncher());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+        std::vector<std::string> files = {"m.pkm", "shared/tactics"};
+        if (c.written != nullptr) {
+            files.insert(files.begin(), c.written);
+            EXPECT_EQ(ReadBytes(dir / c.written), TacticFor("m-1", 1));
+        }
+        EXPECT_EQ(FilesUnder(dir.path()), files);
+    }
+}
+
+// Folders on the way need only be searched, as for any other program: a home folder of mode
+// 0711, say.
+TEST(Pkm2tacSave, FoldersOnTheWayThatMayOnlyBeSearchedArePassedThrough) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    fs::create_directories(dir.path() / "locked/out");
+    GiveToUnprivileged(dir / "locked/out");
+    ::chmod((dir / "locked").c_str(), 0111);
+    const ProgramResult result = RunPkm2tacProgram({"-q", "-t1", "-d", "locked/out", "m.pkm"},
+                                                   dir.path(), {}, UnprivilegedLauncher());
+    ::chmod((dir / "locked").c_str(), 0755);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(dir / "locked/out/m-1.tac"), TacticFor("m-1", 1));
+    EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"locked/out/m-1.tac", "m.pkm"}));
+}
+
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "--force" : "without --force");
@@ -176,6 +291,9 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
          After::Old},
         {"write=ENOSPC", true, true, "pkm2tac: m.pkm: m-1.tac: Disk full.\n", After::Old},
         {"write=short", true, true, "", After::New},
+        {"fchmod=ENOSYS", true, true, "", After::New},
+        {"fchmod=EPERM", true, true, "", After::New},
+        {"fchmod=ENOSYS,tmpfile=EOPNOTSUPP", false, false, "", After::New},
         {"new=200000", true, true, "pkm2tac: m.pkm: Out of memory.\n", After::Old},
     };
     for (const auto& c : cases) {
@@ -228,6 +346,121 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
                   "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(ReadBytes(dir / "m-1.tac"), theirs);
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
+    }
+}
+
+// With --force, another program puts a file of its own under the name while pkm2tac is
+// flushing: where the name was free, or in place of the old file pkm2tac checked. The file
+// replaced must be one that passed the checks, through each way the save can name its file.
+TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
+    const char* const ways[] = {
+        "",                                                // Linux: unnamed file, exchange
+        "tmpfile=EOPNOTSUPP",                              // a named file, exchange
+        "renameat2=EINVAL",                                // no exchange: checked, then renamed
+        "tmpfile=EOPNOTSUPP,renameat2=EINVAL,link=EPERM",  // an exclusive create
+    };
+    enum class Newcomer { HardLinked, Fifo, ReadOnly, Plain };
+    const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    const struct {
+        const char* what;
+        Newcomer newcomer;
+        std::string err;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"a file with a second name",
+         Newcomer::HardLinked,
+         "pkm2tac: m.pkm: m-1.tac: File has other hard links, not replaced.\n",
+         {"m-1.tac", "m.pkm", "second"}},
+        {"a FIFO",
+         Newcomer::Fifo,
+         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         {"m-1.tac", "m.pkm"}},
+        {"a file the caller may not write",
+         Newcomer::ReadOnly,
+         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         {"m-1.tac", "m.pkm"}},
+        {"a plain file, which --force replaces", Newcomer::Plain, "", {"m-1.tac", "m.pkm"}},
+    };
+    for (const char* way : ways) {
+        for (const bool oldExists : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(way) +
+                             (oldExists ? ", in place of the old file, " : ", ") + c.what);
+                const TempDir dir;
+                WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+                if (oldExists) {
+                    WriteBytes(dir / "m-1.tac", kOld);
+                }
+                if (c.newcomer == Newcomer::Fifo) {
+                    ASSERT_EQ(::mkfifo((dir / "theirs").c_str(), 0644), 0);
+                } else {
+                    WriteBytes(dir / "theirs", theirs);
+                }
+                if (c.newcomer == Newcomer::HardLinked) {
+                    fs::create_hard_link(dir.path() / "theirs", dir.path() / "second");
+                }
+                GiveToUnprivileged(dir.path());
+                GiveToUnprivileged(dir / "theirs");
+                GiveToUnprivileged(dir / "m-1.tac");
+                if (c.newcomer == Newcomer::ReadOnly) {
+                    ::chmod((dir / "theirs").c_str(), 0444);
+                }
+                const std::string faults =
+                    std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
+                std::vector<std::string> launcher = UnprivilegedLauncher();
+                const std::vector<std::string> withFaults = WithFaults(faults);
+                launcher.insert(launcher.end(), withFaults.begin(), withFaults.end());
+                const ProgramResult result =
+                    RunPkm2tacProgram({"-f", "-q", "-t1", "m.pkm"}, dir.path(), {}, launcher);
+                EXPECT_EQ(result.err, c.err);
+                EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+                if (c.newcomer == Newcomer::Fifo) {
+                    EXPECT_TRUE(fs::is_fifo(dir.path() / "m-1.tac"));
+                } else {
+                    EXPECT_EQ(ReadBytes(dir / "m-1.tac"),
+                              c.err.empty() ? TacticFor("m-1", 1) : theirs);
+                }
+                EXPECT_EQ(FilesUnder(dir.path()), c.files);
+            }
+        }
+    }
+}
+
+// Where the system has no unnamed files, the new content has a name from the start: others may
+// read it only once it has the mode it ends with, and never more than its owner until then.
+TEST(Pkm2tacSave, TheNamedNewFileIsTheOwnersAloneUntilItHasItsFinalMode) {
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    const struct {
+        const char* what;
+        std::optional<mode_t> oldMode;
+        mode_t finalMode;
+    } cases[] = {
+        {"a new file", std::nullopt, 0666 & ~umask},
+        {"replacing a file of mode 0600", 0600, 0600},
+        {"replacing a file of mode 0644", 0644, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const TempDir records;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        if (c.oldMode) {
+            WriteBytes(dir / "m-1.tac", kOld);
+            ::chmod((dir / "m-1.tac").c_str(), *c.oldMode);
+        }
+        const std::string modes = records / "modes";
+        const ProgramResult result =
+            RunPkm2tacProgram({"-f", "-q", "-t1", "m.pkm"}, dir.path(), {},
+                              WithFaults("tmpfile=EOPNOTSUPP,modes-to=" + modes));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadText(modes), "600\n");
+        struct stat status {};
+        ASSERT_EQ(::stat((dir / "m-1.tac").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.finalMode);
+        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), TacticFor("m-1", 1));
         EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
     }
 }
@@ -310,6 +543,17 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
          true,
          "pkm2tac: 'c1'$'\\302\\233''2J.pkm': Cannot open "
          "file 'c1'$'\\302\\233''2J.pkm'\n"},
+        {{"-l",
+          "lone\x9B"
+          "2J.pkm"},
+         true,
+         "pkm2tac: 'lone'$'\\233''2J.pkm': Cannot open file 'lone'$'\\233''2J.pkm'\n"},
+        {{"-l", "bad\xFF\xFE.pkm"},
+         true,
+         "pkm2tac: 'bad'$'\\377\\376''.pkm': Cannot open file 'bad'$'\\377\\376''.pkm'\n"},
+        {{"-l", "cut\xE2\x82.pkm"},
+         true,
+         "pkm2tac: 'cut'$'\\342\\202''.pkm': Cannot open file 'cut'$'\\342\\202''.pkm'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + (c.terminal ? " on a terminal" : ""));

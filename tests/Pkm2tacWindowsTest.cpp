@@ -417,6 +417,23 @@ TEST(Pkm2tac, ReplacesFilesAmongScannersAndTheGameOrSaysWhyNot) {
     }
 }
 
+// A NAME ending in a folder separator (either slash, or a drive's colon) names a folder: the name
+// rule would write a hidden ".tac" into it.
+TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {
+    for (const char* name : {"out\\", "out/", "D:"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "out");
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        const ProgramResult result = RunPkm2tacExe({"-t", "1", "-o", name, "m.pkm"}, dir);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err,
+                  "pkm2tac: option '-o' needs a file NAME, not a folder (use --directory DIR)\n"
+                  "Try 'pkm2tac --help' for more information.\n");
+        EXPECT_EQ(FilesUnder(dir.path()), std::vector<std::string>{"m.pkm"});
+    }
+}
+
 }  // namespace
 
 }  // namespace velloquin

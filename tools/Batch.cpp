@@ -78,8 +78,45 @@ std::string controlEscape(unsigned char c) {
                        static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
 }
 
-// Bytes that would act on a terminal: C0 controls, DEL, and the C1 controls as UTF-8 codes
-// them (C2 80 to C2 9F). Returns how many bytes the control at `at` takes, 0 for none.
+// How many bytes the valid UTF-8 character at `at` takes; 0 when the byte there starts none
+// (a stray continuation byte, an overlong form, a surrogate, a sequence cut short).
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0U) != 0x80U) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Bytes that would act on a terminal or that it could not show: C0 controls, DEL, the C1
+// controls as UTF-8 codes them (C2 80 to C2 9F; a lone 9B is a C1 control too on some
+// terminals), and any byte that starts no valid UTF-8 character. Returns how many bytes the
+// escape at `at` takes, 0 for none.
 std::size_t controlLength(std::string_view text, std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x20 || byte == 0x7F) {
@@ -88,14 +125,17 @@ std::size_t controlLength(std::string_view text, std::size_t at) {
     const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
                     static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
                     static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-    return c1 ? 2 : 0;
+    if (c1) {
+        return 2;
+    }
+    return utf8Length(text, at) == 0 ? 1 : 0;
 }
 
 // A name as ls shows it on a terminal when it holds control characters: quoted for the shell,
 // each run of controls written as $'\n'. Any other name is shown as it is.
 std::string shellEscaped(std::string_view name) {
     bool hasControl = false;
-    for (std::size_t at = 0; at < name.size() && !hasControl; ++at) {
+    for (std::size_t at = 0; at < name.size() && !hasControl; at += utf8Length(name, at)) {
         hasControl = controlLength(name, at) != 0;
     }
     if (!hasControl) {
@@ -117,8 +157,9 @@ std::string shellEscaped(std::string_view name) {
             }
             at += length;
         } else {
-            shown += name[at] == '\'' ? std::string("'\\''") : std::string(1, name[at]);
-            ++at;
+            const std::size_t size = utf8Length(name, at);
+            shown += name[at] == '\'' ? std::string("'\\''") : std::string(name.substr(at, size));
+            at += size;
         }
     }
     shown += "'";
@@ -131,29 +172,94 @@ std::string shellEscaped(std::string_view name) {
     return shown;
 }
 
-// The files this run has written, by identity, so that another spelling of a path or a link
-// to one is the same file.
+// A path's folder, with its separator ("" for the current folder), and its last component.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts partsOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of(kFolderSeparators);
+    if (separator == std::string::npos) {
+        return {"", path};
+    }
+    return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+// The name with its ASCII letters in lower case and every other character as one placeholder:
+// names that a file system ignoring case takes for one name share this key.
+std::string caseBlindKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        } else if ((byte & 0xC0U) != 0x80U) {
+            key += '\x80';
+        }
+    }
+    return key;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    const std::optional<FileIdentity> identity = IdentityOf(a.empty() ? "." : a);
+    return identity && identity == IdentityOf(b.empty() ? "." : b);
+}
+
+// The files this run has written: by identity, so that another spelling of a path or a link
+// to one is the same file; and by folder and name, for file systems whose identities change
+// from one look-up to the next (exFAT and others through FUSE), where the same name in the same
+// folder, or one the folder takes for it because it ignores case, is the same file.
 class WrittenFiles {
 public:
     void add(const std::string& file, const std::string& match) {
         if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
             m_writers.emplace(*identity, match);
         }
+        PathParts parts = partsOf(file);
+        std::vector<Written>& sameKey = m_byName[caseBlindKey(parts.name)];
+        sameKey.push_back({std::move(parts), match});
     }
 
     // The match whose tactic was written to file earlier in this run, if any.
     [[nodiscard]] std::optional<std::string> writerOf(const std::string& file) const {
-        const std::optional<FileIdentity> identity = IdentityOf(file);
-        if (!identity) {
+        if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+            if (const auto writer = m_writers.find(*identity); writer != m_writers.end()) {
+                return writer->second;
+            }
+        }
+        const PathParts parts = partsOf(file);
+        const auto written = m_byName.find(caseBlindKey(parts.name));
+        if (written == m_byName.end()) {
             return std::nullopt;
         }
-        const auto writer = m_writers.find(*identity);
-        return writer != m_writers.end() ? std::optional<std::string>(writer->second)
-                                         : std::nullopt;
+        for (const Written& earlier : written->second) {
+            if (sameFolder(earlier.parts.folder, parts.folder) &&
+                (earlier.parts.name == parts.name || foundAs(parts, earlier.parts.name))) {
+                return earlier.match;
+            }
+        }
+        return std::nullopt;
     }
 
 private:
+    struct Written {
+        PathParts parts;
+        std::string match;
+    };
+
+    // Whether the folder finds a file under the name asked for although it lists it only under
+    // the name written: it ignores case.
+    static bool foundAs(const PathParts& asked, const std::string& written) {
+        return IdentityOf(asked.folder + asked.name) &&
+               !FolderListsName(asked.folder, asked.name) && FolderListsName(asked.folder, written);
+    }
+
     std::map<FileIdentity, std::string> m_writers;
+    std::map<std::string, std::vector<Written>> m_byName;
 };
 
 // What a run did, for its summary line.

@@ -30,4 +30,20 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                             information.nFileIndexLow};
 }
 
+// A search for the exact name returns the entry as the folder stores it.
+bool FolderListsName(const std::string& folder, const std::string& name) {
+    const std::optional<std::wstring> path = WidePath(folder + name);
+    const std::optional<std::wstring> wideName = WidePath(name);
+    if (!path || !wideName) {
+        return false;
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(path->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return *wideName == found.cFileName;
+}
+
 }  // namespace velloquin

@@ -8,6 +8,12 @@ namespace velloquin {
 
 namespace {
 
+#ifdef _WIN32
+constexpr std::string_view kFolderEnds = "\\/:";
+#else
+constexpr std::string_view kFolderEnds = "/";
+#endif
+
 enum class Option { List, Tactic, Output, Directory, Force, Quiet, Unique, Help, Version };
 
 struct OptionName {
@@ -193,6 +199,13 @@ private:
             case Option::Output:
                 if (argument.empty()) {
                     fail("option " + quoted(spelled) + " requires a non-empty NAME");
+                    break;
+                }
+                // "out/" names a folder: the name rule would write a hidden ".tac" there, with
+                // an empty tactic name.
+                if (kFolderEnds.find(argument.back()) != std::string_view::npos) {
+                    fail("option " + quoted(spelled) + " needs a file NAME, not a folder (use " +
+                         "--directory DIR)");
                     break;
                 }
                 m_options.output = std::string(argument);

@@ -10,6 +10,9 @@
 //                             if another program moved a folder during the save)
 //   slow-read=MS     (each read of a regular file opened for reading only waits MS
 //                     milliseconds first, as on a slow disk: a long run made to order)
+//   modes-to=PATH    (each write to a regular file appends the file's permission bits, in
+//                     octal, as a line to PATH: what others may read while it is written)
+//   fchmod=ERRNO     (as a file system that cannot hold a mode)
 //
 // ERRNO is a name such as EIO. fsync, close and write faults touch only regular files opened
 // for writing other than standard input, output and error.
@@ -59,8 +62,8 @@ int faultFor(const char* call) {
     const struct {
         const char* name;
         int number;
-    } kNames[] = {{"EINVAL", EINVAL}, {"EPERM", EPERM},   {"EOPNOTSUPP", EOPNOTSUPP},
-                  {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"short", kShortWrite}};
+    } kNames[] = {{"EINVAL", EINVAL}, {"EPERM", EPERM},   {"EOPNOTSUPP", EOPNOTSUPP}, {"EIO", EIO},
+                  {"ENOSPC", ENOSPC}, {"ENOSYS", ENOSYS}, {"short", kShortWrite}};
     for (const auto& name : kNames) {
         if (value == name.name) {
             return name.number;
@@ -96,6 +99,24 @@ void* allocate(std::size_t size) {
         throw std::bad_alloc();
     }
     return memory;
+}
+
+// Appends the permission bits of fd to the file modes-to names.
+void recordMode(int fd) {
+    const std::string_view recordTo = faultValue("modes-to");
+    struct stat status {};
+    if (recordTo.empty() || ::fstat(fd, &status) != 0) {
+        return;
+    }
+    const std::string path(recordTo);
+    char line[16];
+    const int length = std::snprintf(line, sizeof line, "%o\n", status.st_mode & 07777);
+    const int record = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (record >= 0) {
+        next<ssize_t(int, const void*, std::size_t)>("write")(record, line,
+                                                              static_cast<std::size_t>(length));
+        ::close(record);
+    }
 }
 
 }  // namespace
@@ -186,7 +207,17 @@ ssize_t read(int fd, void* bytes, std::size_t count) {
     return next<ssize_t(int, void*, std::size_t)>("read")(fd, bytes, count);
 }
 
+int fchmod(int fd, mode_t mode) {
+    if (const int error = faultFor("fchmod"); error > 0) {
+        return failWith(error);
+    }
+    return next<int(int, mode_t)>("fchmod")(fd, mode);
+}
+
 ssize_t write(int fd, const void* bytes, std::size_t count) {
+    if (isWrittenRegularFile(fd)) {
+        recordMode(fd);
+    }
     const int fault = faultFor("write");
     if (fault != 0 && isWrittenRegularFile(fd)) {
         if (fault > 0) {

@@ -1,0 +1,184 @@
+// pkm2tac saving onto the file systems and folders players have beside the usual ones: FAT and
+// exFAT through FUSE (no file modes, names that ignore case, inode numbers that change), ext4
+// folders made append-only or immutable. Each runs on a real image mounted for the test, which
+// needs root; elsewhere these tests report themselves skipped.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MatchBuilder.h"
+#include "MountedImage.h"
+#include "Pkm2tacRuns.h"
+#include "SaveFixtures.h"
+#include "TempDir.h"
+
+namespace velloquin {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+const Bytes kOld(300, 0x7E);
+
+enum class Folder { Plain, AppendOnly, Immutable };
+
+TEST(Pkm2tacFileSystems, FoldersAndFileSystemsThatRefusePartsOfASave) {
+    enum class After { Old, New, Nothing };
+    const std::vector<std::string> fileSizeLimit = {"prlimit", "--fsize=500", "--"};
+    const struct {
+        const char* what;
+        ImageKind kind;
+        Folder folder;
+        bool oldExists;
+        bool force;
+        std::vector<std::string> launcher;  // empty: run in process
+        std::string err;
+        After after;
+    } cases[] = {
+        {"FAT, which cannot hold a mode, replacing",
+         ImageKind::FuseFat,
+         Folder::Plain,
+         true,
+         true,
+         {},
+         "",
+         After::New},
+        {"FAT, a new file", ImageKind::FuseFat, Folder::Plain, false, false, {}, "", After::New},
+        {"append-only folder, replacing: in place",
+         ImageKind::Ext4,
+         Folder::AppendOnly,
+         true,
+         true,
+         {},
+         "",
+         After::New},
+        {"append-only folder, without --force",
+         ImageKind::Ext4,
+         Folder::AppendOnly,
+         true,
+         false,
+         {},
+         "pkm2tac: m.pkm: mnt/out/m-1.tac already exists (use --force to replace it)\n",
+         After::Old},
+        {"append-only folder, a new file",
+         ImageKind::Ext4,
+         Folder::AppendOnly,
+         false,
+         false,
+         {},
+         "",
+         After::New},
+        {"immutable folder, replacing: in place",
+         ImageKind::Ext4,
+         Folder::Immutable,
+         true,
+         true,
+         {},
+         "",
+         After::New},
+        {"immutable folder, a new file",
+         ImageKind::Ext4,
+         Folder::Immutable,
+         false,
+         true,
+         {},
+         "pkm2tac: m.pkm: mnt/out/m-1.tac: File access denied.\n",
+         After::Nothing},
+        {"immutable folder, replacing beyond the file-size limit", ImageKind::Ext4,
+         Folder::Immutable, true, true, fileSizeLimit,
+         "pkm2tac: m.pkm: mnt/out/m-1.tac: Disk full.\n", After::Old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir scratch;
+        const MountedImage image(c.kind, scratch.path());
+        if (!image.mounted()) {
+            GTEST_SKIP() << image.whyNotMounted();
+        }
+        WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        const std::string out = scratch / "mnt/out";
+        const std::string file = out + "/m-1.tac";
+        fs::create_directory(out);
+        struct stat before {};
+        if (c.oldExists) {
+            WriteBytes(file, kOld);
+            ::chmod(file.c_str(), 0640);
+            ::stat(file.c_str(), &before);
+        }
+        if (c.folder != Folder::Plain) {
+            ASSERT_TRUE(
+                SetFolderFlags(out, c.folder == Folder::AppendOnly, c.folder == Folder::Immutable));
+        }
+        std::vector<std::string> args = {"-q", "-t1", "-d", "mnt/out", "m.pkm"};
+        if (c.force) {
+            args.insert(args.begin(), "-f");
+        }
+        const ProgramResult result = c.launcher.empty()
+                                         ? RunPkm2tacInProcess(args, scratch.path())
+                                         : RunPkm2tacProgram(args, scratch.path(), {}, c.launcher);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+        if (c.after == After::Nothing) {
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_EQ(ReadBytes(file), c.after == After::Old ? kOld : ImageFor("m-1", BlockOf(1)));
+        }
+        struct stat after {};
+        if (c.oldExists && ::stat(file.c_str(), &after) == 0) {
+            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        }
+        EXPECT_EQ(FilesUnder(out), c.after == After::Nothing ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{"m-1.tac"});
+        SetFolderFlags(out, false, false);
+    }
+}
+
+// Where names ignore case and inode numbers change from one look-up to the next (exFAT through
+// FUSE), Derby-1.tac and derby-1.tac are one file, which no identity shows; where names keep
+// their case (ext4) they are two.
+TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
+    const std::string refused =
+        "pkm2tac: c/derby.pkm: mnt/derby-1.tac: already written from a/Derby.pkm in this run, "
+        "not replaced.\n"
+        "pkm2tac: c/derby.pkm: mnt/derby-2.tac: already written from a/Derby.pkm in this run, "
+        "not replaced.\n";
+    const struct {
+        const char* what;
+        ImageKind kind;
+        std::string err;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"exFAT", ImageKind::FuseExfat, refused, {"Derby-1.tac", "Derby-2.tac"}},
+        {"FAT", ImageKind::FuseFat, refused, {"Derby-1.tac", "Derby-2.tac"}},
+        {"ext4", ImageKind::Ext4, "", {"Derby-1.tac", "Derby-2.tac", "derby-1.tac", "derby-2.tac"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir scratch;
+        const MountedImage image(c.kind, scratch.path());
+        if (!image.mounted()) {
+            GTEST_SKIP() << image.whyNotMounted();
+        }
+        fs::create_directory(scratch.path() / "a");
+        fs::create_directory(scratch.path() / "c");
+        WriteBytes(scratch / "a/Derby.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+        WriteBytes(scratch / "c/derby.pkm", MatchOf(BlocksInARow({BlockOf(3), BlockOf(4)})));
+        const ProgramResult result = RunPkm2tacInProcess(
+            {"-q", "-f", "-d", "mnt", "a/Derby.pkm", "c/derby.pkm"}, scratch.path());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(ReadBytes(scratch / "mnt/Derby-1.tac"), ImageFor("Derby-1", BlockOf(1)));
+        EXPECT_EQ(ReadBytes(scratch / "mnt/Derby-2.tac"), ImageFor("Derby-2", BlockOf(2)));
+        std::vector<std::string> files = FilesUnder(scratch.path() / "mnt");
+        EXPECT_EQ(files, c.files);
+    }
+}
+
+}  // namespace
+
+}  // namespace velloquin
