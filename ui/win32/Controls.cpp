@@ -71,6 +71,15 @@ POINT CentredOnScreen(SIZE windowSize) {
             work.top + (work.bottom - work.top - windowSize.cy) / 2};
 }
 
+bool IsModifierHeld() {
+    for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+        if (GetKeyState(key) < 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::wstring ProgramFolder() {
     std::vector<wchar_t> path(32768);
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));

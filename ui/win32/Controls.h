@@ -48,5 +48,8 @@ SIZE WindowSizeForClient(HWND window, int width, int height);
 // Where a window of this size sits centred on the primary screen's work area.
 POINT CentredOnScreen(SIZE windowSize);
 
+// True while Shift, Ctrl or Alt is held, as the message being handled saw it.
+bool IsModifierHeld();
+
 // The folder the running program was started from.
 std::wstring ProgramFolder();

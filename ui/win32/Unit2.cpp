@@ -11,6 +11,7 @@
 #include "JpegDecoder.h"
 #include "Resources.h"
 #include "WindowLogic.h"
+#include "WindowProcedure.h"
 
 namespace {
 
@@ -78,15 +79,6 @@ HBITMAP bitmapOf(const velloquin::RgbImage& picture) {
     }
     GdiFlush();
     return bitmap;
-}
-
-bool isModifierHeld() {
-    for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
-        if (GetKeyState(key) < 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -179,7 +171,7 @@ bool TAboutBox::preTranslateMessage(MSG& message) {
         return false;
     }
     const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-    if (keyDown && message.wParam == VK_RETURN && isModifierHeld()) {
+    if (keyDown && message.wParam == VK_RETURN && IsModifierHeld()) {
         return false;
     }
     return IsDialogMessageW(m_window, &message) != FALSE;
@@ -196,7 +188,8 @@ LRESULT CALLBACK TAboutBox::windowProc(HWND window, UINT message, WPARAM wParam,
     if (self == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    return self->handleMessage(message, wParam, lParam);
+    return HandleMessageSafely(self->m_logic,
+                               [&] { return self->handleMessage(message, wParam, lParam); });
 }
 
 LRESULT TAboutBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -281,11 +274,11 @@ void TAboutBox::OKButtonClick() {
 // The mail program starts from a thread of its own: ShellExecuteW may wait inside a message
 // loop of its own (COM, DDE), which would hand keys meant for the box, Enter among them,
 // straight to its controls and past the box's keyboard handling.
+// The address is made before the thread starts: nothing may throw on it.
 void TAboutBox::CommentsClick() {
-    std::thread([about = m_window] {
+    std::thread([about = m_window, url = std::wstring(L"mailto:") + kContactAddress] {
         const HRESULT com =
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        const std::wstring url = std::wstring(L"mailto:") + kContactAddress;
         ShellExecuteW(about, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         if (SUCCEEDED(com)) {
             CoUninitialize();
