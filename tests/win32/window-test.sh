@@ -81,6 +81,9 @@ Windows Registry Editor Version 5.00
 "Times New Roman"="Liberation Serif"
 "Arial"="Liberation Sans"
 
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"LogPixels"=dword:00000060
+
 [HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
 "Decorated"="N"
 
@@ -227,6 +230,29 @@ await_focus() {
 # How many visible windows are titled $1.
 count_windows() {
     "$wine" "$driver" count "$1" | tr -d '\r'
+}
+
+# The about box's labels and logo (listing $1, at $2 DPI): none overlaps another, and all lie
+# inside the panel's bevels (the panel is 8, 8; 281 x 73 at 96 DPI, scaled by its edges).
+check_about_labels() {
+    sed -nE 's/^control Static "(.*)" enabled visible ([0-9]+),([0-9]+) ([0-9]+)x([0-9]+) .*/\2 \3 \4 \5 \1/p' <<<"$1" |
+        awk -v dpi="$2" '
+            function scaled(v) { return int((v * dpi + 48) / 96) }
+            { x[NR] = $1; y[NR] = $2; w[NR] = $3; h[NR] = $4
+              name[NR] = $0; sub(/^[0-9]+ [0-9]+ [0-9]+ [0-9]+ /, "", name[NR]) }
+            END {
+                left = scaled(8) + 2; top = scaled(8) + 2
+                right = scaled(8 + 281) - 2; bottom = scaled(8 + 73) - 2
+                for (i = 1; i <= NR; i++) {
+                    if (x[i] < left || y[i] < top || x[i] + w[i] > right || y[i] + h[i] > bottom)
+                        { print "\"" name[i] "\" leaves the panel"; bad = 1 }
+                    for (j = i + 1; j <= NR; j++)
+                        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+                            { print "\"" name[i] "\" overlaps \"" name[j] "\""; bad = 1 }
+                }
+                if (NR < 7) { print "only " NR " labels"; bad = 1 }
+                exit bad
+            }' || fail "about box at $2 DPI: $1"
 }
 
 # Waits up to 60 s until the file $1 has $2 lines.
@@ -479,6 +505,7 @@ for label in "Velloquin\" enabled visible 96,16 " "© 2026 Haldrune, made for FM
     "hal@example.org\" enabled visible 56,56 " "5310427\" enabled visible 208,56 "; do
     grep -qF "control Static \"$label" <<<"$listing" || fail "no label $label: $listing"
 done
+check_about_labels "$listing" 96
 grep -q '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ' <<<"$listing" ||
     fail "the about box is not centred in 1024 x 768: $listing"
 # The logo as libjpeg in the program decoded it, pixel for pixel as Linux's libjpeg (through
@@ -555,4 +582,39 @@ start_program
 await "$main" >/dev/null
 "$wine" "$driver" syscommand TApplication close
 await_exit "Close on the taskbar button"
+# At 120, 144 and 192 DPI (the prefix's LogPixels) the windows lay themselves out at the
+# layout's pixels times DPI/96: the main window's client area within a pixel of 217 x 97 times
+# the scale, the about box's labels apart and inside the panel.
+set_dpi() {
+    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' \
+        "$1" >"$work/dpi.reg"
+    "$wine" regedit /S "$(windows_path "$work/dpi.reg")"
+}
+on_exit "set_dpi 96"
+# Whether $1 is within a pixel of $2 times $3/96.
+near_scaled() {
+    local scaled=$((($2 * $3 + 48) / 96))
+    [ "$1" -ge $((scaled - 1)) ] && [ "$1" -le $((scaled + 1)) ]
+}
+for dpi in 120 144 192; do
+    set_dpi "$dpi"
+    start_program
+    listing=$(await "$main")
+    read -r width height < <(sed -nE '1s/^window TForm1 client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
+    if ! { near_scaled "$width" 217 "$dpi" && near_scaled "$height" 97 "$dpi"; }; then
+        fail "main window at $dpi DPI: $listing"
+    fi
+    screenshot "$main" "main-window-$dpi-dpi"
+    keys_to "$main" Escape alt+a
+    listing=$(await "About...")
+    read -r width height < <(sed -nE '1s/^window TAboutBox client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
+    if ! { near_scaled "$width" 298 "$dpi" && near_scaled "$height" 113 "$dpi"; }; then
+        fail "about box at $dpi DPI: $listing"
+    fi
+    check_about_labels "$listing" "$dpi"
+    screenshot "About..." "about-box-$dpi-dpi"
+    keys_to "$main" Escape alt+e
+    await_exit "Exit at $dpi DPI"
+done
+set_dpi 96
 echo "window-test: passed; screenshots in $shots"

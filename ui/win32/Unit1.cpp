@@ -107,19 +107,20 @@ TForm1::TForm1(HINSTANCE instance, TApplication& application)
       SaveDialog1(FileDialog::Kind::Save, L"FM'05 Tactics\0*.tac\0"),
       m_instance(instance),
       m_application(application.Handle()),
-      m_font(PixelFont(L"MS Sans Serif", 11)),
-      m_groupFont(PixelFont(L"Times New Roman", 19)),
-      m_statusFont(PixelFont(L"Times New Roman", 16, {.italic = true})),
-      m_buttonFont(PixelFont(L"Times New Roman", 11)) {
+      m_groupFont(m_layout.addFont(L"Times New Roman", 19)),
+      m_statusFont(m_layout.addFont(L"Times New Roman", 16, {.italic = true})),
+      m_buttonFont(m_layout.addFont(L"Times New Roman", 11)) {
     registerClass(instance, windowProc);
     m_window = CreateWindowExW(
         kExStyle, kClassName, L"Velloquin by Haldrune", kStyle, 0, 0, kClientWidth, kClientHeight,
         m_application, LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1)), instance, this);
-    const SIZE size = WindowSizeForClient(m_window, kClientWidth, kClientHeight);
-    const POINT place = CentredOnScreen(size);
-    SetWindowPos(m_window, nullptr, place.x, place.y, size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
     createControls();
+    layOut(WindowDpi(m_window));
+    RECT frame{};
+    GetWindowRect(m_window, &frame);
+    const POINT place = CentredOnScreen({frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(m_window, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     FormCreate();
     m_aboutBox = std::make_unique<TAboutBox>(instance, m_window, m_logic);
     m_logic.Start();
@@ -131,24 +132,43 @@ void TForm1::show(int showCommand) {
     UpdateWindow(m_window);
 }
 
-// Group boxes first, so that the labels and buttons inside them lie above them.
+// Group boxes first, so that the labels and buttons inside them lie above them. Their places
+// and fonts are the layout's.
 void TForm1::createControls() {
-    SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     for (const int k : {1, 2}) {
         createGroup(k);
     }
 }
 
+// The layout at `dpi`: controls, fonts and the client area, scaled from 96 DPI.
+void TForm1::layOut(UINT dpi) {
+    m_layout.apply(dpi);
+    const SIZE size =
+        WindowSizeForClient(m_window, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi));
+    SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a monitor of another DPI: laid out again, where the system suggests.
+void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
+    layOut(dpi);
+    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TForm1::createGroup(int k) {
     const PixelRect& box = kGroupBoxes.at(static_cast<std::size_t>(k - 1));
     const std::wstring caption = L"Tactic #" + std::to_wstring(k);
-    CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX, box, 0, m_groupFont.get());
+    m_layout.add(CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX, box, 0, nullptr),
+                 box, m_groupFont);
     TacticGroup& controls = group(k);
     controls.status = CreateControl(m_window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX,
-                                    Inside(box, kStatusLabel), 0, m_statusFont.get());
+                                    Inside(box, kStatusLabel), 0, nullptr);
+    m_layout.add(controls.status, Inside(box, kStatusLabel), m_statusFont);
     controls.save = CreateControl(m_window, L"BUTTON", L"Save as...", BS_PUSHBUTTON | WS_TABSTOP,
                                   Inside(box, kSaveButton),
-                                  kSaveIds.at(static_cast<std::size_t>(k - 1)), m_buttonFont.get());
+                                  kSaveIds.at(static_cast<std::size_t>(k - 1)), nullptr);
+    m_layout.add(controls.save, Inside(box, kSaveButton), m_buttonFont);
     controls.tooltip = createTooltip(controls.save);
 }
 
@@ -194,6 +214,9 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ACTIVATE:
             onActivate(LOWORD(wParam) != WA_INACTIVE);
+            return 0;
+        case WM_DPICHANGED:
+            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_DROPFILES:
             WMDropFiles(reinterpret_cast<HDROP>(wParam));

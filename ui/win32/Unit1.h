@@ -70,6 +70,8 @@ private:
 
     void createControls();
     void createGroup(int k);
+    void layOut(UINT dpi);
+    void onDpiChanged(UINT dpi, const RECT& suggested);
     HWND createTooltip(HWND button);
     void onCommand(int id, int notification);
     void onActivate(bool active);
@@ -93,10 +95,10 @@ private:
     HINSTANCE m_instance;
     HWND m_application;
     HWND m_window = nullptr;
-    Font m_font;
-    Font m_groupFont;
-    Font m_statusFont;
-    Font m_buttonFont;
+    DpiLayout m_layout;
+    int m_groupFont;
+    int m_statusFont;
+    int m_buttonFont;
     std::array<TacticGroup, 2> m_groups;
     HWND m_focusToRestore = nullptr;  // the Save as... button focused when the form lost focus
     std::unique_ptr<TAboutBox> m_aboutBox;
