@@ -466,6 +466,14 @@ screenshot "$main" main-window-dropped
 # drop is refused and loads nothing.
 keys_to "$main" Escape alt+m l
 await "Open" '^control Edit "missing\.pkm" ' >/dev/null
+# The dialog opens over the main window: moved aside, so that the drop lands on the window.
+xdotool windowmove --sync "$(x_window "Open")" 300 20
+for _ in $(seq 50); do
+    [ "$(frame_of "Open")" = 300,20 ] && break
+    sleep 0.1
+done
+[ "$(frame_of "Open")" = 300,20 ] || fail "the open dialog did not move aside"
+import -window root "$shots/drop-under-open-dialog.png"
 answer=$(drag_to_main short.pkm)
 [ "$answer" = refused ] || fail "a drop with the open dialog up was answered: $answer"
 sleep 2
