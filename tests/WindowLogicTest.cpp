@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MatchBuilder.h"
@@ -37,7 +39,8 @@ public:
     std::optional<ScreenPoint> aboutAt;  // where the box is while showing
     ScreenPoint centre{300, 200};
     bool quitCalled = false;
-    std::function<void()> whileAsking;  // runs inside each dialog, to make one fail
+    std::function<void()> whileAsking;  // runs inside the open dialog, to make it fail
+    std::function<void()> whileUp;      // runs inside every dialog and error box
 
     void setStatusText(int k, const std::string& text) override {
         status[k] = text;
@@ -52,15 +55,18 @@ public:
         if (whileAsking) {
             whileAsking();
         }
+        up();
         return next(matchAnswers);
     }
     std::optional<std::string> askTacticFile() override {
         log.emplace_back("ask tactic");
+        up();
         return next(tacticAnswers);
     }
     void showErrorBox(const std::string& message) override {
         errors.push_back(message);
         log.push_back("error " + message);
+        up();
     }
     void showAboutBox(std::optional<ScreenPoint> at) override {
         aboutAt = at.value_or(centre);
@@ -78,6 +84,11 @@ public:
     }
 
 private:
+    void up() const {
+        if (whileUp) {
+            whileUp();
+        }
+    }
     static std::optional<std::string> next(std::deque<std::optional<std::string>>& answers) {
         if (answers.empty()) {
             return std::nullopt;
@@ -200,6 +211,102 @@ TEST_F(WindowLogicTest, CommandSequencesGiveTheStateTable) {
             EXPECT_EQ(program.window.enabled[k], state == S::Loaded);
         }
     }
+}
+
+// While a dialog or an error box is up, the front end's message loop still runs: a drop, a
+// menu key or a click that arrives then must change nothing, and the command that is running
+// must end as it would have alone.
+TEST_F(WindowLogicTest, NothingStartsWhileACommandRuns) {
+    struct Situation {
+        const char* why;
+        std::function<void(Program&)> prepare;  // before the command, not while it runs
+        std::function<void(Program&)> command;  // shows a dialog or an error box
+    };
+    const std::vector<Situation> situations = {
+        {"open dialog up",
+         [this](Program& p) { p.window.matchAnswers.emplace_back(dir / "one.pkm"); },
+         [](Program& p) { p.logic.Load(); }},
+        {"save dialog up",
+         [this](Program& p) {
+             run(p, "load two.pkm");
+             p.window.tacticAnswers.emplace_back(dir / "Attack");
+         },
+         [](Program& p) { p.logic.Save(2); }},
+        {"error box of a Load up", [](Program&) {},
+         [this](Program& p) { run(p, "drop short.pkm"); }},
+        {"error box of a failed save up",
+         [this](Program& p) {
+             run(p, "load two.pkm");
+             p.window.tacticAnswers.emplace_back(Utf8FromPath(dir.path() / "nowhere" / "Attack"));
+         },
+         [](Program& p) { p.logic.Save(1); }},
+        {"error box from the front end's own code", [](Program&) {},
+         [](Program& p) {
+             p.logic.ShowFailure(std::make_exception_ptr(std::runtime_error("Broken")));
+         }},
+    };
+    struct Interruption {
+        const char* why;
+        std::function<void(Program&)> step;
+    };
+    const std::vector<Interruption> interruptions = {
+        {"a dropped match", [this](Program& p) { run(p, "drop two.pkm"); }},
+        {"a dropped short file", [this](Program& p) { run(p, "drop short.pkm"); }},
+        {"Match > Load", [this](Program& p) { run(p, "load two.pkm"); }},
+        {"Save as... of slot 1",
+         [this](Program& p) {
+             p.window.tacticAnswers.emplace_back(dir / "Second");
+             p.logic.Save(1);
+         }},
+        {"About", [](Program& p) { p.logic.About(); }},
+    };
+    // What the window shows and what lies in the scratch folder after a program's run.
+    const auto outcome = [this](const Program& p) {
+        return std::make_tuple(p.window.log, p.window.errors, p.logic.state(1), p.logic.state(2),
+                               p.logic.aboutBoxVisible(), dir.entries());
+    };
+    // Each run starts from the match files alone.
+    const auto removeWritten = [this] {
+        for (const std::string& name : dir.entries()) {
+            if (!name.ends_with(".pkm")) {
+                std::filesystem::remove(dir / name);
+            }
+        }
+    };
+    for (const Situation& situation : situations) {
+        SCOPED_TRACE(situation.why);
+        removeWritten();
+        Program alone;
+        situation.prepare(alone);
+        bool runningWhileUp = false;
+        alone.window.whileUp = [&] { runningWhileUp = alone.logic.commandRunning(); };
+        situation.command(alone);
+        EXPECT_TRUE(runningWhileUp);
+        EXPECT_FALSE(alone.logic.commandRunning());
+        const auto expected = outcome(alone);
+        for (const Interruption& interruption : interruptions) {
+            SCOPED_TRACE(interruption.why);
+            removeWritten();
+            Program interrupted;
+            situation.prepare(interrupted);
+            interrupted.window.whileUp = [&] {
+                interrupted.window.whileUp = nullptr;
+                interruption.step(interrupted);
+            };
+            situation.command(interrupted);
+            interrupted.window.tacticAnswers.clear();
+            EXPECT_EQ(outcome(interrupted), expected);
+        }
+    }
+}
+
+// Once the command has ended, the next one runs as usual.
+TEST_F(WindowLogicTest, ACommandAfterAnErrorBoxRuns) {
+    Program program;
+    run(program, "drop short.pkm");
+    run(program, "drop two.pkm");
+    EXPECT_EQ(program.window.errors, std::vector<std::string>{"Stream read error."});
+    EXPECT_EQ(program.logic.state(2), SlotState::Loaded);
 }
 
 TEST_F(WindowLogicTest, LoadAsksThenDisablesBothButtonsThenReportsEachCapture) {

@@ -23,7 +23,6 @@ public:
     [[nodiscard]] const QString& initialFolder() const { return m_initialFolder; }
 
     // The name the dialog offers next time, as if the user had chosen it there.
-    void setFileName(const QString& name) { m_fileName = name; }
     [[nodiscard]] const QString& fileName() const { return m_fileName; }
 
     // Shows the dialog and waits for the user: the chosen file name, or nothing on cancel.

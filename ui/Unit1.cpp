@@ -122,8 +122,8 @@ void TForm1::save2Click() {
     m_logic.Save(2);
 }
 
+// The open dialog keeps offering the name last chosen in it.
 void TForm1::loadDroppedMatch(const QString& path) {
-    OpenDialog1.setFileName(path);
     m_logic.LoadDropped(CorePathFromQString(path));
 }
 
@@ -189,15 +189,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// While a dialog or the error box is up the drop is refused, and the cursor says so.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (droppedMatch(event->mimeData())) {
+    if (!m_logic.commandRunning() && droppedMatch(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     const std::optional<QString> path = droppedMatch(event->mimeData());
-    if (!path) {
+    if (!path || m_logic.commandRunning()) {
         return;
     }
     event->acceptProposedAction();

@@ -3,7 +3,8 @@
 // Form1, the main window: Match > Load reads a match file, the groups "Tactic #1" and
 // "Tactic #2" show which tactic slots hold a block, and each group's Save as... button writes
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
-// file dropped on the window is loaded as if it had been chosen in the open dialog.
+// file dropped on the window is loaded as if it had been chosen in the open dialog, unless a
+// command is running (a dialog or the error box is up).
 //
 // What each command does, and the state each slot shows, is the window logic's; this class
 // draws it with Qt's widgets and asks the user through Qt's dialogs.
@@ -32,7 +33,7 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    FileDialog OpenDialog1;  // "FM'05 Matches", shared by Load and by dropped files
+    FileDialog OpenDialog1;  // "FM'05 Matches", for Load
     FileDialog SaveDialog1;  // "FM'05 Tactics", shared by both Save as... buttons
 
     TAboutBox& AboutBox() { return *m_aboutBox; }

@@ -19,6 +19,22 @@ std::size_t slotIndex(int k) {
     return k == 1 ? 0 : 1;
 }
 
+// Marks a command as running for as long as it lasts, and puts back what was there before:
+// an error box shown by a running command ends inside it.
+class RunningScope {
+public:
+    explicit RunningScope(bool& running) : m_running(running), m_before(running) {
+        m_running = true;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+    ~RunningScope() { m_running = m_before; }
+
+private:
+    bool& m_running;
+    bool m_before;
+};
+
 }  // namespace
 
 WindowLogic::WindowLogic(WindowView& view) : m_view(view) {}
@@ -51,6 +67,9 @@ void WindowLogic::Exit() {
 }
 
 void WindowLogic::About() {
+    if (m_commandRunning) {
+        return;
+    }
     if (m_aboutVisible) {
         m_view.raiseAboutBox();
         return;
@@ -92,6 +111,7 @@ void WindowLogic::setState(int k, SlotState state) {
 }
 
 void WindowLogic::ShowFailure(const std::exception_ptr& failure) {
+    const RunningScope running(m_commandRunning);
     try {
         std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
@@ -105,6 +125,10 @@ void WindowLogic::ShowFailure(const std::exception_ptr& failure) {
 
 template <typename Command>
 void WindowLogic::runCommand(const Command& command) {
+    if (m_commandRunning) {
+        return;
+    }
+    const RunningScope running(m_commandRunning);
     try {
         command();
     } catch (...) {

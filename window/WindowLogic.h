@@ -12,6 +12,11 @@
 //
 // Every command catches what fails inside it and shows it in the error box, so no exception
 // ever leaves a command into a toolkit's event loop or a window procedure. Single-threaded.
+//
+// One command at a time: while a command runs (its dialog or its error box is up, its scan or
+// save is going), a Load, a dropped file, a Save as... or an About that reaches the logic
+// through the nested message loop of a dialog or an error box is refused and changes nothing.
+// Exit and hiding the about box always work.
 
 #include <array>
 #include <exception>
@@ -35,7 +40,8 @@ public:
     // buttons are disabled, then the scan fills the slots and each capture marks its slot
     // loaded.
     void Load();
-    // A match file dropped on the window, loaded as if it had been chosen in the open dialog.
+    // A match file dropped on the window, loaded as if it had been chosen in the open dialog
+    // (which does not remember it: it offers only names chosen in it).
     void LoadDropped(const std::string& path);
     // Save as... of slot k: writes the slot through the save dialog. A cancel writes nothing.
     void Save(int k);
@@ -52,6 +58,10 @@ public:
     // code around the commands, so that nothing it lets through leaves a window procedure.
     void ShowFailure(const std::exception_ptr& failure);
 
+    // True while a command or an error box shown through ShowFailure is running: the front
+    // ends refuse drops then, before they reach the logic.
+    [[nodiscard]] bool commandRunning() const { return m_commandRunning; }
+
     [[nodiscard]] SlotState state(int k) const;
     [[nodiscard]] bool aboutBoxVisible() const { return m_aboutVisible; }
 
@@ -66,6 +76,7 @@ private:
     std::array<SlotState, 2> m_states{SlotState::NeverLoaded, SlotState::NeverLoaded};
     bool m_aboutVisible = false;
     std::optional<ScreenPoint> m_aboutPosition;
+    bool m_commandRunning = false;
 };
 
 }  // namespace velloquin

@@ -79,6 +79,19 @@ int runEventLoop(const std::function<void()>& steps) {
     return QApplication::exec();
 }
 
+// Drags a file onto the form and drops it there: whether the form accepted the drag.
+bool dragAndDrop(TForm1& form, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(&form, &drop);
+    return enter.isAccepted();
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -99,7 +112,8 @@ private slots:
     void realDialogsOfferTheFilterFolderAndLastName();
     void dragAcceptsOneLocalMatchFile_data();
     void dragAcceptsOneLocalMatchFile();
-    void droppedMatchLoadsAndIsRemembered();
+    void droppedMatchLoadsAndIsNotRemembered();
+    void dropIsRefusedWhileADialogOrTheErrorBoxIsUp();
     void saveTooltipShowsOnlyWhileEnabled();
     void enterPressesTheFocusedSaveButton();
     void exitEndsAtOnceWithTheAboutBoxOpen();
@@ -504,34 +518,64 @@ void TestMainWindow::dragAcceptsOneLocalMatchFile() {
     QCOMPARE(drop.isAccepted(), accepted);
 }
 
-void TestMainWindow::droppedMatchLoadsAndIsRemembered() {
+void TestMainWindow::droppedMatchLoadsAndIsNotRemembered() {
     TempDir dir;
     const QString match = fromStd(dir / "home.PKM");
     WriteBytes(match.toStdString(), ReadBytes(SampleMatchPath().toStdString()));
     const QString missing = fromStd(dir / "gone.pkm");
     TForm1 form;
-    const auto dropFile = [&form](const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(&form, &enter);
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&form, &drop);
-    };
 
-    dropFile(match);
+    QVERIFY(dragAndDrop(form, match));
     QCOMPARE(Component<QLabel>(form, "st1")->text(), kNotLoaded);  // not while the drop lasts
     QTRY_COMPARE(Component<QLabel>(form, "st2")->text(), kLoaded);
     QVERIFY(Component<QPushButton>(form, "save1")->isEnabled());
-    QCOMPARE(form.OpenDialog1.fileName(), match);
+    // The open dialog offers only names chosen in it.
+    QCOMPARE(form.OpenDialog1.fileName(), QString());
 
     ErrorBoxWatcher errors;
-    dropFile(missing);
+    QVERIFY(dragAndDrop(form, missing));
     QTRY_VERIFY(errors.shown());
     QCOMPARE(errors.shown()->text, QStringLiteral("Cannot open file ") + missing + '.');
-    QCOMPARE(form.OpenDialog1.fileName(), missing);
+    QCOMPARE(form.OpenDialog1.fileName(), QString());
     QVERIFY(!Component<QPushButton>(form, "save1")->isEnabled());
+}
+
+// A drop that arrives while the open dialog or an error box is up is refused at once (the
+// drag is not accepted) and loads nothing, then or later.
+void TestMainWindow::dropIsRefusedWhileADialogOrTheErrorBoxIsUp() {
+    TempDir dir;
+    const QString match = fromStd(dir / "home.pkm");
+    WriteBytes(match.toStdString(), ReadBytes(SampleMatchPath().toStdString()));
+    const QString missing = fromStd(dir / "gone.pkm");
+    TForm1 form;
+    QStringList refusedUnder;
+    // Drops the match on the form while the modal window is up, lets a queued load run, then
+    // closes the window (a cancel for the dialog, OK for the error box).
+    const auto dropUnder = [&](QWidget* modal) {
+        if (!dragAndDrop(form, match)) {
+            refusedUnder << QString::fromUtf8(modal->metaObject()->className());
+        }
+        QCoreApplication::processEvents();
+        modal->close();
+    };
+
+    {
+        const ModalWatcher watcher(dropUnder);
+        trigger(form, "N2");
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(Component<QLabel>(form, "st2")->text(), kNotLoaded);
+
+    {
+        const ModalWatcher watcher(dropUnder);
+        QVERIFY(dragAndDrop(form, missing));  // with nothing up, the drop is taken
+        QTRY_COMPARE(refusedUnder.size(), 2);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(refusedUnder, (QStringList{"QFileDialog", "QMessageBox"}));
+    QCOMPARE(Component<QLabel>(form, "st2")->text(), kNotLoaded);
+    QCOMPARE(form.OpenDialog1.fileName(), QString());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void TestMainWindow::saveTooltipShowsOnlyWhileEnabled() {

@@ -2,7 +2,8 @@
 # Starts the built program in a real X server (Xvfb) with Qt's xcb platform, waits for its main
 # window (under a window manager, to check that its frame is centred) and saves screenshots:
 # the window as it starts, the window after Match > Load of the example match beside the
-# program (typed into the real open dialog), and the about box (Alt+A).
+# program (typed into the real open dialog), and the about box (Alt+A); then both windows again
+# at QT_SCALE_FACTOR 1.5 and 2.
 # Then Exit (Alt+E, with the about box still open) must end the program at once with status 0.
 #
 #   smoke-test.sh PROGRAM SCREENSHOT_FOLDER
@@ -68,4 +69,38 @@ wait_for_end "$pid" || {
     exit 1
 }
 wait "$pid"
+
+# Scaled as on a high-DPI screen (QT_SCALE_FACTOR 1.5 and 2): both windows are their layout's
+# width times the factor within a pixel, centred; screenshots of both, to look at for clipping.
+check_width() {
+    local id=$1 name=$2 layout=$3 factor=$4 width
+    width=$(xwininfo -id "$id" | awk '/Width:/ { print $NF }')
+    if ! awk -v w="$width" -v l="$layout" -v f="$factor" 'BEGIN { d = w - l * f; exit !(d <= 1 && d >= -1) }'; then
+        echo "smoke-test: $name is $width pixels wide at scale $factor, not $layout x $factor" >&2
+        exit 1
+    fi
+}
+for factor in 1.5 2; do
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$factor "$program" &
+    pid=$!
+    on_exit "kill $pid 2>/dev/null"
+    main=$(window_titled "Velloquin by Haldrune")
+    sleep 0.5
+    check_width "$main" "the main window" 217 "$factor"
+    check_centred "$main" "the main window at scale $factor"
+    import -window "$main" "$folder/main-window-scale-$factor.png"
+    xdotool windowfocus --sync "$main"
+    xdotool key alt+a
+    about=$(window_titled "About...")
+    sleep 0.5
+    check_width "$about" "the about box" 298 "$factor"
+    import -window "$about" "$folder/about-box-scale-$factor.png"
+    xdotool windowfocus --sync "$main"
+    xdotool key alt+e
+    wait_for_end "$pid" || {
+        echo "smoke-test: Exit did not end the program at scale $factor" >&2
+        exit 1
+    }
+    wait "$pid"
+done
 echo "smoke-test: screenshots in $folder"

@@ -1,12 +1,25 @@
 // A small Win32 helper for the real-window test, run under Wine beside the program:
 //
 //   window_driver list TITLE      prints the visible top-level window with exactly this title:
-//                                 its class, its client area's size and screen place, then each
+//                                 its class, its client area's size and screen place, its
+//                                 frame, the class of its owner and its enabled state, then each
 //                                 control with its class, text, enabled state and rectangle
 //                                 (client coordinates) and the screen point at its centre;
-//                                 exit status 1 when there is no such window
+//                                 exit status 1 when there is no such window. A window with no
+//                                 size (the program's application window) is not looked at.
 //   window_driver closebox TITLE  prints the screen point at the centre of that window's close
 //                                 box, found by asking the window what lies where
+//   window_driver count TITLE     prints how many visible top-level windows have this title
+//   window_driver focus TITLE     prints what has the keyboard focus in the thread of that
+//                                 window: "focus window CLASS" or "focus control CLASS "TEXT"
+//                                 X,Y" (client coordinates), or "focus none"
+//   window_driver taskbar         prints a line "taskbar "TITLE" CLASS" for each window a
+//                                 taskbar shows a button for: visible top-level windows that
+//                                 are unowned and not tool windows, or that carry
+//                                 WS_EX_APPWINDOW
+//   window_driver syscommand CLASS minimize|restore|close
+//                                 posts to the top-level window of that class what a taskbar
+//                                 button sends: WM_SYSCOMMAND SC_MINIMIZE, SC_RESTORE or SC_CLOSE
 //   window_driver type TEXT       types TEXT into the focused window as Unicode key events,
 //                                 which xdotool cannot do for characters outside ASCII
 //   window_driver record FILE ARG appends ARG and a line feed to FILE: the stand-in for the
@@ -57,13 +70,39 @@ struct Search {
     HWND found = nullptr;
 };
 
+bool hasSize(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return frame.right > frame.left && frame.bottom > frame.top;
+}
+
 BOOL CALLBACK matchTitle(HWND window, LPARAM lParam) {
     auto* search = reinterpret_cast<Search*>(lParam);
-    if (IsWindowVisible(window) && textOf(window) == search->title) {
+    if (IsWindowVisible(window) && hasSize(window) && textOf(window) == search->title) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
+}
+
+struct Count {
+    std::wstring title;
+    int count = 0;
+};
+
+int count(const std::wstring& title) {
+    Count counted{title};
+    EnumWindows(
+        [](HWND window, LPARAM lParam) {
+            auto* result = reinterpret_cast<Count*>(lParam);
+            if (IsWindowVisible(window) && hasSize(window) && textOf(window) == result->title) {
+                ++result->count;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&counted));
+    std::printf("%d\n", counted.count);
+    return 0;
 }
 
 HWND find(const std::wstring& title) {
@@ -100,12 +139,64 @@ int list(const std::wstring& title) {
     ClientToScreen(window, &origin);
     RECT frame{};
     GetWindowRect(window, &frame);
-    std::printf("window %s client %ldx%ld at %ld,%ld frame %ld,%ld %ldx%ld %s\n",
+    const HWND owner = GetWindow(window, GW_OWNER);
+    std::printf("window %s client %ldx%ld at %ld,%ld frame %ld,%ld %ldx%ld owner %s %s\n",
                 utf8(classOf(window)).c_str(), client.right, client.bottom, origin.x, origin.y,
                 frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                owner != nullptr ? utf8(classOf(owner)).c_str() : "none",
                 IsWindowEnabled(window) ? "enabled" : "disabled");
     EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
     return 0;
+}
+
+int focus(const std::wstring& title) {
+    const HWND window = find(title);
+    if (window == nullptr) {
+        return 1;
+    }
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ||
+        info.hwndFocus == nullptr) {
+        std::printf("focus none\n");
+        return 0;
+    }
+    if (GetParent(info.hwndFocus) == nullptr) {
+        std::printf("focus window %s\n", utf8(classOf(info.hwndFocus)).c_str());
+        return 0;
+    }
+    RECT rect{};
+    GetWindowRect(info.hwndFocus, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetAncestor(info.hwndFocus, GA_ROOT),
+                    reinterpret_cast<POINT*>(&rect), 2);
+    std::printf("focus control %s \"%s\" %ld,%ld\n", utf8(classOf(info.hwndFocus)).c_str(),
+                utf8(textOf(info.hwndFocus)).c_str(), rect.left, rect.top);
+    return 0;
+}
+
+BOOL CALLBACK printTaskbarButton(HWND window, LPARAM /*unused*/) {
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    const bool unownedAppWindow =
+        GetWindow(window, GW_OWNER) == nullptr && (exStyle & WS_EX_TOOLWINDOW) == 0;
+    if (IsWindowVisible(window) && (unownedAppWindow || (exStyle & WS_EX_APPWINDOW) != 0)) {
+        std::printf("taskbar \"%s\" %s\n", utf8(textOf(window)).c_str(),
+                    utf8(classOf(window)).c_str());
+    }
+    return TRUE;
+}
+
+int syscommand(const std::wstring& className, const std::wstring& command) {
+    const HWND window = FindWindowW(className.c_str(), nullptr);
+    const WPARAM code = command == L"minimize"  ? SC_MINIMIZE
+                        : command == L"restore" ? SC_RESTORE
+                        : command == L"close"   ? SC_CLOSE
+                                                : 0;
+    if (window == nullptr || code == 0) {
+        std::printf("no window of class \"%s\" or no command \"%s\"\n", utf8(className).c_str(),
+                    utf8(command).c_str());
+        return 1;
+    }
+    return PostMessageW(window, WM_SYSCOMMAND, code, 0) ? 0 : 1;
 }
 
 LRESULT hitTest(HWND window, LONG x, LONG y) {
@@ -183,6 +274,18 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"closebox" && argc == 3) {
         return closeBox(argv[2]);
     }
+    if (command == L"count" && argc == 3) {
+        return count(argv[2]);
+    }
+    if (command == L"focus" && argc == 3) {
+        return focus(argv[2]);
+    }
+    if (command == L"taskbar" && argc == 2) {
+        return EnumWindows(printTaskbarButton, 0) ? 0 : 1;
+    }
+    if (command == L"syscommand" && argc == 4) {
+        return syscommand(argv[2], argv[3]);
+    }
     if (command == L"type" && argc == 3) {
         return type(argv[2]);
     }
@@ -190,6 +293,8 @@ int wmain(int argc, wchar_t* argv[]) {
         return record(argv[2], argv[3]);
     }
     std::fprintf(
-        stderr, "usage: window_driver list TITLE | closebox TITLE | type TEXT | record FILE ARG\n");
+        stderr,
+        "usage: window_driver list TITLE | closebox TITLE | count TITLE | focus TITLE | "
+        "taskbar | syscommand CLASS minimize|restore|close | type TEXT | record FILE ARG\n");
     return 2;
 }

@@ -29,9 +29,10 @@ wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$build/wineprefix-window WINEDEBUG=-all LC_ALL=C.UTF-8
 unset WINEDLLOVERRIDES
 
+test_started=$(date +%s)
 # Fails the test, keeping a screenshot of the whole screen and the names of the windows on it.
 fail() {
-    echo "window-test: $*" >&2
+    echo "window-test: $* (after $(($(date +%s) - test_started)) s)" >&2
     if [ -n "${DISPLAY:-}" ]; then
         import -window root "$shots/failure.png" 2>/dev/null || true
         echo "window-test: windows on the screen (screenshot in $shots/failure.png):" >&2
@@ -80,6 +81,9 @@ Windows Registry Editor Version 5.00
 "Times New Roman"="Liberation Serif"
 "Arial"="Liberation Sans"
 
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"LogPixels"=dword:00000060
+
 [HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
 "Decorated"="N"
 
@@ -120,10 +124,17 @@ await_gone() {
     fail "window \"$1\" is still showing"
 }
 
-# The X window that Wine made for the top-level window titled $1.
+# The X window that Wine made for the top-level window titled $1; not the application
+# window's, which has the title "Velloquin" too but is one pixel small.
 x_window() {
+    local id
     # shellcheck disable=SC2001 # one sed escapes every special character at once
-    xdotool search --onlyvisible --name "^$(sed 's/[.[\*^$]/\\&/g' <<<"$1")\$" | head -n 1
+    for id in $(xdotool search --onlyvisible --name "^$(sed 's/[.[\*^$]/\\&/g' <<<"$1")\$"); do
+        if ! xwininfo -id "$id" | grep -qE '^ +Width: 1$'; then
+            echo "$id"
+            return
+        fi
+    done
 }
 
 # Keys as xdotool names them, sent to the window titled $1 once it is active; Escape first, so
@@ -199,6 +210,51 @@ frame_of() {
     controls "$1" | sed -nE '1s/.* frame (-?[0-9]+,-?[0-9]+) .*/\1/p'
 }
 
+# What has the keyboard focus in the thread of the window titled $1 (see WindowDriver.cpp).
+focus_in() {
+    "$wine" "$driver" focus "$1" | tr -d '\r'
+}
+
+# Waits up to 20 s until the focus in the window titled $1 is $2 (a whole line as focus_in
+# prints it); $3 says what was done.
+await_focus() {
+    local now
+    for _ in $(seq 100); do
+        now=$(focus_in "$1")
+        [ "$now" = "$2" ] && return 0
+        sleep 0.2
+    done
+    fail "after $3 the focus is \"$now\", not \"$2\""
+}
+
+# How many visible windows are titled $1.
+count_windows() {
+    "$wine" "$driver" count "$1" | tr -d '\r'
+}
+
+# The about box's labels and logo (listing $1, at $2 DPI): none overlaps another, and all lie
+# inside the panel's bevels (the panel is 8, 8; 281 x 73 at 96 DPI, scaled by its edges).
+check_about_labels() {
+    sed -nE 's/^control Static "(.*)" enabled visible ([0-9]+),([0-9]+) ([0-9]+)x([0-9]+) .*/\2 \3 \4 \5 \1/p' <<<"$1" |
+        awk -v dpi="$2" '
+            function scaled(v) { return int((v * dpi + 48) / 96) }
+            { x[NR] = $1; y[NR] = $2; w[NR] = $3; h[NR] = $4
+              name[NR] = $0; sub(/^[0-9]+ [0-9]+ [0-9]+ [0-9]+ /, "", name[NR]) }
+            END {
+                left = scaled(8) + 2; top = scaled(8) + 2
+                right = scaled(8 + 281) - 2; bottom = scaled(8 + 73) - 2
+                for (i = 1; i <= NR; i++) {
+                    if (x[i] < left || y[i] < top || x[i] + w[i] > right || y[i] + h[i] > bottom)
+                        { print "\"" name[i] "\" leaves the panel"; bad = 1 }
+                    for (j = i + 1; j <= NR; j++)
+                        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+                            { print "\"" name[i] "\" overlaps \"" name[j] "\""; bad = 1 }
+                }
+                if (NR < 7) { print "only " NR " labels"; bad = 1 }
+                exit bad
+            }' || fail "about box at $2 DPI: $1"
+}
+
 # Waits up to 60 s until the file $1 has $2 lines.
 await_lines() {
     for _ in $(seq 300); do
@@ -236,7 +292,22 @@ expect_lines() {
             { echo "$listing" >&2; fail "expected the line: $line"; }
     done
 }
-grep -q '^window TForm1 client 217x97 ' <<<"$listing" || fail "main window's client area: $listing"
+grep -q '^window TForm1 client 217x97 .* owner TApplication enabled$' <<<"$listing" ||
+    fail "main window's client area or owner: $listing"
+# One taskbar button, the hidden application window's, titled "Velloquin" with the program's
+# icon: by the Windows rule (visible, top-level, unowned and no tool window, or an app window),
+# and as Wine tells the X desktop (the windows not marked to be skipped by a taskbar; the icon
+# Wine hands over, since another process cannot ask a window for its icon under Wine).
+taskbar=$("$wine" "$driver" taskbar | tr -d '\r')
+[ "$taskbar" = 'taskbar "Velloquin" TApplication' ] ||
+    fail "the taskbar would show: ${taskbar:-nothing}"
+x_taskbar=$(xdotool search --onlyvisible --name . | while read -r id; do
+    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
+    icon=no
+    xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (32 x 32)' && icon=yes
+    echo "$(xdotool getwindowname "$id") icon $icon"
+done)
+[ "$x_taskbar" = "Velloquin icon yes" ] || fail "the X taskbar would show: ${x_taskbar:-nothing}"
 expect_lines "$listing" \
     'control Button "Tactic #1" enabled visible 0,0 217x49' \
     'control Static "Status: not loaded" enabled visible 8,24 121x19' \
@@ -244,6 +315,12 @@ expect_lines "$listing" \
     'control Button "Tactic #2" enabled visible 0,48 217x49' \
     'control Static "Status: not loaded" enabled visible 8,72 121x19' \
     'control Button "Save as..." disabled visible 152,64 57x25'
+
+# With no button enabled, Tab and Shift+Tab leave the focus on the form.
+save1_focus='focus control Button "Save as..." 152,16'
+save2_focus='focus control Button "Save as..." 152,64'
+keys_to "$main" Tab shift+Tab
+await_focus "$main" "focus window TForm1" "Tab with no button enabled"
 
 # Match > Load with the example match's full path typed into the open dialog.
 sample=$(windows_path "$(dirname "$program")/sample.pkm")
@@ -260,6 +337,36 @@ expect_lines "$listing" \
     'control Static "Status: loaded" enabled visible 8,72 121x19' \
     'control Button "Save as..." enabled visible 152,64 57x25'
 screenshot "$main" main-window-loaded
+
+# The keyboard: Tab and Shift+Tab go round the enabled buttons, Enter and Space press the
+# focused one, and the focus comes back to it when its dialog closes; menu keys keep working
+# while a button has the focus.
+keys_to "$main" Tab
+await_focus "$main" "$save1_focus" "Tab after a Load"
+keys_to "$main" Tab
+await_focus "$main" "$save2_focus" "a second Tab"
+keys_to "$main" Tab
+await_focus "$main" "$save1_focus" "a third Tab"
+keys_to "$main" shift+Tab
+await_focus "$main" "$save2_focus" "Shift+Tab"
+screenshot "$main" main-window-focus
+for key in Return space; do
+    keys_to "$main" "$key"
+    await "Save As" >/dev/null
+    keys_to "Save As" Escape
+    await_gone "Save As"
+    await_focus "$main" "$save2_focus" "$key on a button and a cancelled save dialog"
+done
+keys_to "$main" alt+a
+await "About..." >/dev/null
+keys_to "About..." Return
+await_gone "About..."
+await_focus "$main" "$save2_focus" "the about box opened with Alt+A and closed"
+keys_to "$main" alt+m l
+await "Open" >/dev/null
+keys_to "Open" Escape
+await_gone "Open"
+await_focus "$main" "$save2_focus" "Alt+M, L and a cancelled open dialog"
 
 # Save as... of tactic 2, "Attack" typed into the save dialog, which starts beside the program:
 # the file is pkm2tac's for the same tactic and name, byte for byte.
@@ -319,6 +426,80 @@ screenshot "Velloquin" error-box
 keys_to "Velloquin" Return
 await_gone "Velloquin"
 
+# Dropped files, from a small X drag source (Tk with tkdnd) driven by the mouse. The main
+# window goes to the bottom left, clear of the dialogs and the error box.
+drops=$work/drops
+mkdir "$drops"
+head -c 3000 "$folder/sample.pkm" >"$drops/one.pkm"  # the first tactic only
+printf '\0\301' >"$drops/short.pkm"
+xdotool windowmove --sync "$(x_window "$main")" 20 560
+wish "$(dirname "$0")/drag-source.tcl" +780+600 "$drops/one.pkm" "$drops/short.pkm" \
+    >"$work/drags.txt" 2>"$work/drag-source.log" &
+drag_source=$!
+on_exit "kill $drag_source 2>/dev/null"
+await_lines "$work/drags.txt" 2
+# Drags the label of file $1 in the drag source onto the main window's lower status label and
+# drops it there; waits until the source has heard the answer, and prints it ("accepted" or
+# "refused").
+drag_to_main() {
+    local from_x from_y to_x to_y lines
+    lines=$(($(wc -l <"$work/drags.txt") + 1))
+    read -r from_x from_y < <(sed -n "s/^at $1 //p" "$work/drags.txt")
+    read -r to_x to_y <<<"$(centre_of "$main" 'control Static ".*" enabled visible 8,72 ')"
+    xdotool mousemove "$from_x" "$from_y" mousedown 1
+    xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
+        sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
+    await_lines "$work/drags.txt" "$lines"
+    sed -n "${lines}s/^dropped $1 //p" "$work/drags.txt"
+}
+
+# With nothing up, a dropped match loads: tactic 1 captured, tactic 2 left stale.
+answer=$(drag_to_main one.pkm)
+[ "$answer" = accepted ] || fail "the drop of one.pkm was answered: $answer"
+listing=$(await "$main" 'Button "Save as\.\.\." disabled visible 152,64 ')
+expect_lines "$listing" \
+    'control Static "Status: loaded" enabled visible 8,24 121x19' \
+    'control Button "Save as..." enabled visible 152,16 57x25' \
+    'control Static "Status: loaded" enabled visible 8,72 121x19'
+screenshot "$main" main-window-dropped
+# The open dialog offers the name chosen in it last, not the dropped file. While it is up a
+# drop is refused and loads nothing.
+keys_to "$main" Escape alt+m l
+await "Open" '^control Edit "missing\.pkm" ' >/dev/null
+# The dialog opens over the main window: moved aside, so that the drop lands on the window.
+xdotool windowmove --sync "$(x_window "Open")" 300 20
+for _ in $(seq 50); do
+    [ "$(frame_of "Open")" = 300,20 ] && break
+    sleep 0.1
+done
+[ "$(frame_of "Open")" = 300,20 ] || fail "the open dialog did not move aside"
+import -window root "$shots/drop-under-open-dialog.png"
+answer=$(drag_to_main short.pkm)
+[ "$answer" = refused ] || fail "a drop with the open dialog up was answered: $answer"
+sleep 2
+[ "$(count_windows Velloquin)" = 0 ] || fail "a drop under the open dialog was loaded"
+expect_lines "$(controls "$main")" 'control Button "Save as..." enabled visible 152,16 57x25'
+keys_to "Open" Escape
+await_gone "Open"
+# A short file dropped with nothing up fails in the error box; while the box is up, the main
+# window takes no input and a second drop is refused: no second box stacks on the first.
+answer=$(drag_to_main short.pkm)
+[ "$answer" = accepted ] || fail "the drop of short.pkm was answered: $answer"
+listing=$(await "Velloquin" 'control Static "Stream read error\."')
+grep -q '^window #32770 .* owner TApplication enabled$' <<<"$listing" ||
+    fail "the error box is not the application window's: $listing"
+await "$main" '^window TForm1 .* disabled$' >/dev/null
+answer=$(drag_to_main short.pkm)
+[ "$answer" = refused ] || fail "a drop with the error box up was answered: $answer"
+sleep 2
+[ "$(count_windows Velloquin)" = 1 ] || fail "a drop under the error box stacked a second one"
+import -window root "$shots/drop-under-error-box.png"
+keys_to "Velloquin" Return
+await_gone "Velloquin"
+await "$main" '^window TForm1 .* enabled$' >/dev/null
+expect_lines "$(controls "$main")" 'control Button "Save as..." disabled visible 152,16 57x25'
+kill "$drag_source"
+
 # About: the box shows centred on the screen, every label sized to its text in its font.
 keys_to "$main" Escape alt+a
 listing=$(await "About...")
@@ -332,6 +513,7 @@ for label in "Velloquin\" enabled visible 96,16 " "© 2026 Haldrune, made for FM
     "hal@example.org\" enabled visible 56,56 " "5310427\" enabled visible 208,56 "; do
     grep -qF "control Static \"$label" <<<"$listing" || fail "no label $label: $listing"
 done
+check_about_labels "$listing" 96
 grep -q '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ' <<<"$listing" ||
     fail "the about box is not centred in 1024 x 768: $listing"
 # The logo as libjpeg in the program decoded it, pixel for pixel as Linux's libjpeg (through
@@ -384,6 +566,15 @@ keys_to "Open" Escape
 await_gone "Open"
 await "About..." '^window TAboutBox .* enabled$' >/dev/null
 
+# Minimised from the taskbar button, the program hides its windows; restored, it shows both
+# again.
+"$wine" "$driver" syscommand TApplication minimize
+await_gone "$main"
+await_gone "About..."
+"$wine" "$driver" syscommand TApplication restore
+await "$main" >/dev/null
+await "About..." >/dev/null
+
 # Exit with the about box open ends the program at once, with status 0.
 keys_to "$main" Escape alt+e
 await_exit Exit
@@ -393,4 +584,45 @@ start_program
 await "$main" >/dev/null
 click_close_box "$main"
 await_exit "The main window's close box"
+
+# Close on the taskbar button's menu ends it too.
+start_program
+await "$main" >/dev/null
+"$wine" "$driver" syscommand TApplication close
+await_exit "Close on the taskbar button"
+# At 120, 144 and 192 DPI (the prefix's LogPixels) the windows lay themselves out at the
+# layout's pixels times DPI/96: the main window's client area within a pixel of 217 x 97 times
+# the scale, the about box's labels apart and inside the panel.
+set_dpi() {
+    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' \
+        "$1" >"$work/dpi.reg"
+    "$wine" regedit /S "$(windows_path "$work/dpi.reg")"
+}
+on_exit "set_dpi 96"
+# Whether $1 is within a pixel of $2 times $3/96.
+near_scaled() {
+    local scaled=$((($2 * $3 + 48) / 96))
+    [ "$1" -ge $((scaled - 1)) ] && [ "$1" -le $((scaled + 1)) ]
+}
+for dpi in 120 144 192; do
+    set_dpi "$dpi"
+    start_program
+    listing=$(await "$main")
+    read -r width height < <(sed -nE '1s/^window TForm1 client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
+    if ! { near_scaled "$width" 217 "$dpi" && near_scaled "$height" 97 "$dpi"; }; then
+        fail "main window at $dpi DPI: $listing"
+    fi
+    screenshot "$main" "main-window-$dpi-dpi"
+    keys_to "$main" Escape alt+a
+    listing=$(await "About...")
+    read -r width height < <(sed -nE '1s/^window TAboutBox client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
+    if ! { near_scaled "$width" 298 "$dpi" && near_scaled "$height" 113 "$dpi"; }; then
+        fail "about box at $dpi DPI: $listing"
+    fi
+    check_about_labels "$listing" "$dpi"
+    screenshot "About..." "about-box-$dpi-dpi"
+    keys_to "$main" Escape alt+e
+    await_exit "Exit at $dpi DPI"
+done
+set_dpi 96
 echo "window-test: passed; screenshots in $shots"

@@ -1,6 +1,23 @@
 #include "Controls.h"
 
+#include <utility>
 #include <vector>
+
+namespace {
+
+constexpr UINT kLayoutDpi = 96;
+
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+
+// GetDpiForWindow where the system has it; looked up, so that the program still starts on
+// systems older than Windows 10 1607.
+GetDpiForWindowFunction getDpiForWindow() {
+    static const auto function = reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return function;
+}
+
+}  // namespace
 
 PixelRect Inside(const PixelRect& container, const PixelRect& rect) {
     return {container.x + rect.x, container.y + rect.y, rect.width, rect.height};
@@ -29,6 +46,61 @@ HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, D
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
+}
+
+UINT WindowDpi(HWND window) {
+    if (const GetDpiForWindowFunction perWindow = getDpiForWindow(); perWindow != nullptr) {
+        if (const UINT dpi = perWindow(window); dpi != 0) {
+            return dpi;
+        }
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : kLayoutDpi;
+}
+
+int Scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), static_cast<int>(kLayoutDpi));
+}
+
+PixelRect Scaled(const PixelRect& rect, UINT dpi) {
+    const int left = Scaled(rect.x, dpi);
+    const int top = Scaled(rect.y, dpi);
+    return {left, top, Scaled(rect.x + rect.width, dpi) - left,
+            Scaled(rect.y + rect.height, dpi) - top};
+}
+
+int DpiLayout::addFont(const wchar_t* face, int pixelHeight, FontStyle style) {
+    m_fontSpecs.push_back({face, pixelHeight, style});
+    return static_cast<int>(m_fontSpecs.size()) - 1;
+}
+
+void DpiLayout::add(HWND control, const PixelRect& at, int font, bool fitsText) {
+    m_controls.push_back({control, at, font, fitsText});
+}
+
+// The controls change to the new fonts before the old ones are deleted.
+void DpiLayout::apply(UINT dpi) {
+    std::vector<Font> fonts;
+    for (const FontSpec& spec : m_fontSpecs) {
+        fonts.push_back(PixelFont(spec.face, Scaled(spec.pixelHeight, dpi), spec.style));
+    }
+    for (const Placed& placed : m_controls) {
+        HFONT font =
+            placed.font >= 0 ? fonts.at(static_cast<std::size_t>(placed.font)).get() : nullptr;
+        if (font != nullptr) {
+            SendMessageW(placed.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        }
+        const PixelRect at = Scaled(placed.at, dpi);
+        SetWindowPos(placed.control, nullptr, at.x, at.y, at.width, at.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (placed.fitsText) {
+            FitLabelToText(placed.control);
+        }
+    }
+    m_fonts = std::move(fonts);
+    m_dpi = dpi;
 }
 
 void FitLabelToText(HWND label) {
@@ -69,6 +141,15 @@ POINT CentredOnScreen(SIZE windowSize) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     return {work.left + (work.right - work.left - windowSize.cx) / 2,
             work.top + (work.bottom - work.top - windowSize.cy) / 2};
+}
+
+bool IsModifierHeld() {
+    for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+        if (GetKeyState(key) < 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::wstring ProgramFolder() {

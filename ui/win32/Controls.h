@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 struct PixelRect {
     int x = 0;
@@ -41,12 +42,59 @@ HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, D
 // Resizes a label to its text in its font: the text's width, the font's line height.
 void FitLabelToText(HWND label);
 
+// The DPI a window is shown at: its monitor's where the system tells it per window (Windows 10
+// from 1607 on, per-monitor aware), the system's otherwise.
+UINT WindowDpi(HWND window);
+
+// A length of the layout (pixels at 96 DPI) at `dpi`, rounded to the nearest pixel; 96 gives it
+// unchanged.
+int Scaled(int pixels, UINT dpi);
+// A rectangle of the layout at `dpi`: its edges are scaled, not its size, so rectangles that meet
+// or overlap by a pixel at 96 DPI still do, and none moves by more than a pixel.
+PixelRect Scaled(const PixelRect& rect, UINT dpi);
+
+// The controls of one window with their places and fonts as the layout gives them at 96 DPI,
+// put in place at any DPI: at the start and again when the window moves to a monitor of
+// another DPI.
+class DpiLayout {
+public:
+    // A font of the layout, by its height in pixels at 96 DPI; returns its number.
+    int addFont(const wchar_t* face, int pixelHeight, FontStyle style = {});
+    // A control at `at` (client coordinates at 96 DPI) in font number `font` (-1: none); a label
+    // that `fitsText` is sized to its text in its font, keeping its place.
+    void add(HWND control, const PixelRect& at, int font, bool fitsText = false);
+
+    // Makes the fonts at `dpi` and puts every control in place in them.
+    void apply(UINT dpi);
+    [[nodiscard]] UINT dpi() const { return m_dpi; }
+
+private:
+    struct FontSpec {
+        const wchar_t* face;
+        int pixelHeight;
+        FontStyle style;
+    };
+    struct Placed {
+        HWND control;
+        PixelRect at;
+        int font;
+        bool fitsText;
+    };
+    std::vector<FontSpec> m_fontSpecs;
+    std::vector<Font> m_fonts;
+    std::vector<Placed> m_controls;
+    UINT m_dpi = 96;
+};
+
 // The size of a window of this style whose client area, below its menu bar when it has one,
 // is width × height.
 SIZE WindowSizeForClient(HWND window, int width, int height);
 
 // Where a window of this size sits centred on the primary screen's work area.
 POINT CentredOnScreen(SIZE windowSize);
+
+// True while Shift, Ctrl or Alt is held, as the message being handled saw it.
+bool IsModifierHeld();
 
 // The folder the running program was started from.
 std::wstring ProgramFolder();

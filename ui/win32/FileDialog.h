@@ -19,7 +19,6 @@ public:
     FileDialog(Kind kind, const wchar_t* filter);
 
     void setInitialFolder(std::wstring folder) { m_initialFolder = std::move(folder); }
-    void setFileName(std::wstring name) { m_fileName = std::move(name); }
     [[nodiscard]] const std::wstring& fileName() const { return m_fileName; }
 
     // Shows the dialog, modal to `owner`: the chosen name, or nothing on a cancel.

@@ -3,9 +3,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <exception>
+#include <algorithm>
+#include <vector>
 
 #include "Resources.h"
+#include "WindowProcedure.h"
 #include "velloquin/WindowsText.h"
 
 namespace {
@@ -20,10 +22,10 @@ constexpr PixelRect kStatusLabel{8, 24, 121, 19};
 constexpr PixelRect kSaveButton{152, 16, 57, 25};
 constexpr std::array<int, 2> kSaveIds{11, 12};
 
-// A small tool-window caption with the close box only, a fixed frame, and a taskbar entry all
-// the same. No WS_CLIPCHILDREN: group boxes would then paint black under Wine.
+// A small tool-window caption with the close box only and a fixed frame; the taskbar entry is
+// the application window's. No WS_CLIPCHILDREN: group boxes would then paint black under Wine.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_ACCEPTFILES;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_ACCEPTFILES;
 
 void registerClass(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass{};
@@ -61,43 +63,68 @@ std::optional<std::wstring> droppedMatch(HDROP drop) {
     return path;
 }
 
-// While a dialog or the error box is up, the about box takes no input either: the system
-// disables only the owner it is given.
-class AboutBoxDisabled {
-public:
-    explicit AboutBoxDisabled(HWND aboutBox) : m_aboutBox(aboutBox) {
-        EnableWindow(m_aboutBox, FALSE);
-    }
-    AboutBoxDisabled(const AboutBoxDisabled&) = delete;
-    AboutBoxDisabled& operator=(const AboutBoxDisabled&) = delete;
-    ~AboutBoxDisabled() { EnableWindow(m_aboutBox, TRUE); }
-
-private:
-    HWND m_aboutBox;
-};
-
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance)
+// While a dialog or the error box is up, the about box takes no input either (the system
+// disables only the owner it is given), and the main window takes no dropped files, so that
+// the drop cursor says so; the window logic refuses a drop that arrives all the same. The
+// focused Save as... button gets the focus back afterwards: the system takes it from a window
+// it disables.
+class TForm1::ModalScope {
+public:
+    // `ownedByForm`: the system disables the form as the owner of the modal window; otherwise
+    // (an error box, owned by the application window) this does.
+    ModalScope(TForm1& form, bool ownedByForm)
+        : m_form(form), m_aboutBox(form.aboutBoxWindow()), m_disableForm(!ownedByForm) {
+        m_form.rememberFocus();
+        EnableWindow(m_aboutBox, FALSE);
+        if (m_disableForm) {
+            EnableWindow(m_form.m_window, FALSE);
+        }
+        DragAcceptFiles(m_form.m_window, FALSE);
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+    ~ModalScope() {
+        DragAcceptFiles(m_form.m_window, TRUE);
+        if (m_disableForm) {
+            EnableWindow(m_form.m_window, TRUE);
+        }
+        EnableWindow(m_aboutBox, TRUE);
+        if (GetActiveWindow() == m_form.m_window) {
+            m_form.restoreFocus();
+        }
+    }
+
+private:
+    TForm1& m_form;
+    HWND m_aboutBox;
+    bool m_disableForm;
+};
+
+TForm1::TForm1(HINSTANCE instance, TApplication& application)
     : OpenDialog1(FileDialog::Kind::Open, L"FM'05 Matches\0*.pkm\0"),
       SaveDialog1(FileDialog::Kind::Save, L"FM'05 Tactics\0*.tac\0"),
       m_instance(instance),
-      m_font(PixelFont(L"MS Sans Serif", 11)),
-      m_groupFont(PixelFont(L"Times New Roman", 19)),
-      m_statusFont(PixelFont(L"Times New Roman", 16, {.italic = true})),
-      m_buttonFont(PixelFont(L"Times New Roman", 11)) {
+      m_application(application.Handle()),
+      m_groupFont(m_layout.addFont(L"Times New Roman", 19)),
+      m_statusFont(m_layout.addFont(L"Times New Roman", 16, {.italic = true})),
+      m_buttonFont(m_layout.addFont(L"Times New Roman", 11)) {
     registerClass(instance, windowProc);
     m_window = CreateWindowExW(
         kExStyle, kClassName, L"Velloquin by Haldrune", kStyle, 0, 0, kClientWidth, kClientHeight,
-        nullptr, LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1)), instance, this);
-    const SIZE size = WindowSizeForClient(m_window, kClientWidth, kClientHeight);
-    const POINT place = CentredOnScreen(size);
-    SetWindowPos(m_window, nullptr, place.x, place.y, size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+        m_application, LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1)), instance, this);
     createControls();
+    layOut(WindowDpi(m_window));
+    RECT frame{};
+    GetWindowRect(m_window, &frame);
+    const POINT place = CentredOnScreen({frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(m_window, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     FormCreate();
     m_aboutBox = std::make_unique<TAboutBox>(instance, m_window, m_logic);
     m_logic.Start();
+    application.setMainForm(m_window, m_logic);
 }
 
 void TForm1::show(int showCommand) {
@@ -105,24 +132,43 @@ void TForm1::show(int showCommand) {
     UpdateWindow(m_window);
 }
 
-// Group boxes first, so that the labels and buttons inside them lie above them.
+// Group boxes first, so that the labels and buttons inside them lie above them. Their places
+// and fonts are the layout's.
 void TForm1::createControls() {
-    SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     for (const int k : {1, 2}) {
         createGroup(k);
     }
 }
 
+// The layout at `dpi`: controls, fonts and the client area, scaled from 96 DPI.
+void TForm1::layOut(UINT dpi) {
+    m_layout.apply(dpi);
+    const SIZE size =
+        WindowSizeForClient(m_window, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi));
+    SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a monitor of another DPI: laid out again, where the system suggests.
+void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
+    layOut(dpi);
+    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TForm1::createGroup(int k) {
     const PixelRect& box = kGroupBoxes.at(static_cast<std::size_t>(k - 1));
     const std::wstring caption = L"Tactic #" + std::to_wstring(k);
-    CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX, box, 0, m_groupFont.get());
+    m_layout.add(CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX, box, 0, nullptr),
+                 box, m_groupFont);
     TacticGroup& controls = group(k);
     controls.status = CreateControl(m_window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX,
-                                    Inside(box, kStatusLabel), 0, m_statusFont.get());
+                                    Inside(box, kStatusLabel), 0, nullptr);
+    m_layout.add(controls.status, Inside(box, kStatusLabel), m_statusFont);
     controls.save = CreateControl(m_window, L"BUTTON", L"Save as...", BS_PUSHBUTTON | WS_TABSTOP,
                                   Inside(box, kSaveButton),
-                                  kSaveIds.at(static_cast<std::size_t>(k - 1)), m_buttonFont.get());
+                                  kSaveIds.at(static_cast<std::size_t>(k - 1)), nullptr);
+    m_layout.add(controls.save, Inside(box, kSaveButton), m_buttonFont);
     controls.tooltip = createTooltip(controls.save);
 }
 
@@ -146,8 +192,6 @@ void TForm1::FormCreate() {
     OpenDialog1.setInitialFolder(programFolder);
 }
 
-// No exception leaves a window procedure: the window logic shows its own failures, and
-// anything else that fails on the way is shown here the same way.
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -159,18 +203,20 @@ LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LP
     if (self == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    try {
-        return self->handleMessage(message, wParam, lParam);
-    } catch (...) {
-        self->m_logic.ShowFailure(std::current_exception());
-    }
-    return 0;
+    return HandleMessageSafely(self->m_logic,
+                               [&] { return self->handleMessage(message, wParam, lParam); });
 }
 
 LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             onCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_ACTIVATE:
+            onActivate(LOWORD(wParam) != WA_INACTIVE);
+            return 0;
+        case WM_DPICHANGED:
+            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_DROPFILES:
             WMDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -204,6 +250,80 @@ void TForm1::onCommand(int id, int notification) {
     }
 }
 
+bool TForm1::preTranslateMessage(const MSG& message) {
+    if (message.message != WM_KEYDOWN ||
+        (message.hwnd != m_window && IsChild(m_window, message.hwnd) == FALSE)) {
+        return false;
+    }
+    if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+        moveFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+        return true;
+    }
+    HWND focused = focusedSaveButton();
+    if (message.wParam == VK_RETURN && focused != nullptr && !IsModifierHeld()) {
+        SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(focused));
+        return true;
+    }
+    return false;
+}
+
+// The next enabled Save as... button after the focused one (step 1) or before it (step -1),
+// round the end; from the form itself, the first or the last. With none enabled, nothing.
+void TForm1::moveFocus(int step) {
+    std::vector<HWND> enabled;
+    for (const int k : {1, 2}) {
+        if (IsWindowEnabled(group(k).save) != FALSE) {
+            enabled.push_back(group(k).save);
+        }
+    }
+    if (enabled.empty()) {
+        return;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(enabled.size());
+    const std::ptrdiff_t at =
+        std::find(enabled.begin(), enabled.end(), GetFocus()) - enabled.begin();
+    const std::ptrdiff_t next =
+        at == count ? (step > 0 ? 0 : count - 1) : (at + count + step) % count;
+    SetFocus(enabled.at(static_cast<std::size_t>(next)));
+    // Focus moved by the keyboard shows its focus rectangle, as in a dialog.
+    SendMessageW(m_window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+HWND TForm1::focusedSaveButton() const {
+    HWND focused = GetFocus();
+    for (const TacticGroup& controls : m_groups) {
+        if (focused != nullptr && focused == controls.save) {
+            return focused;
+        }
+    }
+    return nullptr;
+}
+
+// Where the focus is when the form loses it: a Save as... button, the form itself, or, when
+// the system has already taken it away (a disabled owner of a dialog), as remembered before.
+void TForm1::rememberFocus() {
+    HWND focused = GetFocus();
+    if (focused == m_window || focusedSaveButton() != nullptr) {
+        m_focusToRestore = focusedSaveButton();
+    }
+}
+
+// An activated window gets the focus from the system, not its controls: the button that had
+// it gets it back while it can take it, as in a dialog.
+void TForm1::restoreFocus() {
+    const bool canTake = m_focusToRestore != nullptr && IsWindowEnabled(m_focusToRestore) != FALSE;
+    SetFocus(canTake ? m_focusToRestore : m_window);
+}
+
+void TForm1::onActivate(bool active) {
+    if (active) {
+        restoreFocus();
+    } else {
+        rememberFocus();
+    }
+}
+
 void TForm1::N2Click() {
     m_logic.Load();
 }
@@ -224,15 +344,14 @@ void TForm1::save2Click() {
     m_logic.Save(2);
 }
 
-// The dropped file becomes the open dialog's remembered name, as if it had been chosen there.
 // The drop is released first, so that the file manager is not kept waiting during the scan.
+// The open dialog keeps offering the name last chosen in it.
 void TForm1::WMDropFiles(HDROP drop) {
     const std::optional<std::wstring> path = droppedMatch(drop);
     DragFinish(drop);
     if (!path) {
         return;
     }
-    OpenDialog1.setFileName(*path);
     m_logic.LoadDropped(velloquin::CorePathFromWide(*path));
 }
 
@@ -253,7 +372,7 @@ void TForm1::setSaveEnabled(int k, bool enabled) {
 }
 
 std::optional<std::string> TForm1::askFile(FileDialog& dialog) {
-    const AboutBoxDisabled aboutBoxDisabled(aboutBoxWindow());
+    const ModalScope modal(*this, true);
     const std::optional<std::wstring> chosen = dialog.execute(m_window);
     if (!chosen) {
         return std::nullopt;
@@ -270,8 +389,8 @@ std::optional<std::string> TForm1::askTacticFile() {
 }
 
 void TForm1::showErrorBox(const std::string& message) {
-    const AboutBoxDisabled aboutBoxDisabled(aboutBoxWindow());
-    MessageBoxW(m_window, velloquin::WideText(message).c_str(), kApplicationTitle,
+    const ModalScope modal(*this, false);
+    MessageBoxW(m_application, velloquin::WideText(message).c_str(), kApplicationTitle,
                 MB_OK | MB_ICONERROR);
 }
 

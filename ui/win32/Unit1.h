@@ -3,7 +3,8 @@
 // Form1, the main window: Match > Load reads a match file, the groups "Tactic #1" and
 // "Tactic #2" show which tactic slots hold a block, and each group's Save as... button writes
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
-// file dropped on the window is loaded as if it had been chosen in the open dialog.
+// file dropped on the window is loaded as if it had been chosen in the open dialog, unless a
+// command is running (a dialog or the error box is up).
 //
 // The window routes its menu items, buttons and dropped files to the window logic and shows
 // what the logic tells it through WindowView.
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "Application.h"
 #include "Controls.h"
 #include "FileDialog.h"
 #include "Unit2.h"
@@ -23,14 +25,21 @@
 
 class TForm1 : public velloquin::WindowView {
 public:
-    explicit TForm1(HINSTANCE instance);
+    // Form1 is owned by the application window and becomes its main form.
+    TForm1(HINSTANCE instance, TApplication& application);
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
     void show(int showCommand);
+
+    // Gives the form's keyboard handling the first look at a message from the message loop:
+    // true when it has been handled. Tab and Shift+Tab move the focus round the enabled
+    // Save as... buttons, Enter presses the focused one (Space does so by itself); menu keys
+    // go their usual way.
+    bool preTranslateMessage(const MSG& message);
     TAboutBox& AboutBox() { return *m_aboutBox; }
 
-    FileDialog OpenDialog1;  // "FM'05 Matches", shared by Load and by dropped files
+    FileDialog OpenDialog1;  // "FM'05 Matches", for Load
     FileDialog SaveDialog1;  // "FM'05 Tactics", shared by both Save as... buttons
 
     // WindowView
@@ -53,13 +62,23 @@ private:
         HWND tooltip = nullptr;
     };
 
+    // While a dialog or the error box is up; see Unit1.cpp.
+    class ModalScope;
+
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
     void createGroup(int k);
+    void layOut(UINT dpi);
+    void onDpiChanged(UINT dpi, const RECT& suggested);
     HWND createTooltip(HWND button);
     void onCommand(int id, int notification);
+    void onActivate(bool active);
+    void moveFocus(int step);
+    [[nodiscard]] HWND focusedSaveButton() const;
+    void rememberFocus();
+    void restoreFocus();
 
     void FormCreate();
     void N2Click();
@@ -74,12 +93,14 @@ private:
     [[nodiscard]] HWND aboutBoxWindow() const;
 
     HINSTANCE m_instance;
+    HWND m_application;
     HWND m_window = nullptr;
-    Font m_font;
-    Font m_groupFont;
-    Font m_statusFont;
-    Font m_buttonFont;
+    DpiLayout m_layout;
+    int m_groupFont;
+    int m_statusFont;
+    int m_buttonFont;
     std::array<TacticGroup, 2> m_groups;
+    HWND m_focusToRestore = nullptr;  // the Save as... button focused when the form lost focus
     std::unique_ptr<TAboutBox> m_aboutBox;
     velloquin::WindowLogic m_logic{*this};
 };

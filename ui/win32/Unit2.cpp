@@ -11,6 +11,7 @@
 #include "JpegDecoder.h"
 #include "Resources.h"
 #include "WindowLogic.h"
+#include "WindowProcedure.h"
 
 namespace {
 
@@ -80,31 +81,37 @@ HBITMAP bitmapOf(const velloquin::RgbImage& picture) {
     return bitmap;
 }
 
-bool isModifierHeld() {
-    for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
-        if (GetKeyState(key) < 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 TAboutBox::TAboutBox(HINSTANCE instance, HWND owner, velloquin::WindowLogic& logic)
     : m_logic(logic),
-      m_font(PixelFont(L"MS Sans Serif", 11)),
-      m_productFont(PixelFont(L"Arial", 16, {.bold = true})),
-      m_linkFont(PixelFont(L"MS Sans Serif", 11, {.bold = true, .underline = true})),
-      m_numberFont(PixelFont(L"MS Sans Serif", 11, {.bold = true})) {
+      m_font(m_layout.addFont(L"MS Sans Serif", 11)),
+      m_productFont(m_layout.addFont(L"Arial", 16, {.bold = true})),
+      m_linkFont(m_layout.addFont(L"MS Sans Serif", 11, {.bold = true, .underline = true})),
+      m_numberFont(m_layout.addFont(L"MS Sans Serif", 11, {.bold = true})) {
     registerClass(instance, windowProc);
     m_window = CreateWindowExW(kExStyle, kClassName, L"About...", kStyle, 0, 0, kClientWidth,
                                kClientHeight, owner, nullptr, instance, this);
-    const SIZE size = WindowSizeForClient(m_window, kClientWidth, kClientHeight);
-    SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     createControls();
     showLogo();
+    layOut(WindowDpi(m_window));
+}
+
+// The layout at `dpi`: controls, fonts, the panel and the client area, scaled from 96 DPI.
+void TAboutBox::layOut(UINT dpi) {
+    m_layout.apply(dpi);
+    const SIZE size =
+        WindowSizeForClient(m_window, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi));
+    SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+// Moved to a monitor of another DPI: laid out again, where the system suggests.
+void TAboutBox::onDpiChanged(UINT dpi, const RECT& suggested) {
+    layOut(dpi);
+    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TAboutBox::~TAboutBox() {
@@ -113,22 +120,25 @@ TAboutBox::~TAboutBox() {
     }
 }
 
+// Every label sizes itself to its text in its font, at its place.
 void TAboutBox::createControls() {
-    const auto label = [this](const wchar_t* text, const PixelRect& at, HFONT font, int id = 0) {
+    const auto label = [this](const wchar_t* text, const PixelRect& at, int font, int id = 0) {
         const DWORD notify = id != 0 ? SS_NOTIFY : 0;
         HWND control = CreateControl(m_window, L"STATIC", text, SS_LEFT | SS_NOPREFIX | notify,
-                                     Inside(kPanel1, at), id, font);
-        FitLabelToText(control);
+                                     Inside(kPanel1, at), id, nullptr);
+        m_layout.add(control, Inside(kPanel1, at), font, true);
         return control;
     };
-    label(L"Velloquin", {88, 8, 158, 19}, m_productFont.get());
-    label(L"\u00A9 2026 Haldrune, made for FM'05", {88, 32, 178, 13}, m_font.get());
-    label(L"Mailto: ", {8, 48, 34, 13}, m_font.get());
-    m_comments = label(kContactAddress, {48, 48, 102, 13}, m_linkFont.get(), kCommentsId);
-    label(L"#ICQ: ", {168, 48, 31, 13}, m_font.get());
-    m_icqNumber = label(L"5310427", {200, 48, 43, 13}, m_numberFont.get());
-    m_okButton = CreateControl(m_window, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP,
-                               {111, 84, 75, 25}, IDOK, m_font.get());
+    label(L"Velloquin", {88, 8, 158, 19}, m_productFont);
+    label(L"\u00A9 2026 Haldrune, made for FM'05", {88, 32, 178, 13}, m_font);
+    label(L"Mailto: ", {8, 48, 34, 13}, m_font);
+    m_comments = label(kContactAddress, {48, 48, 102, 13}, m_linkFont, kCommentsId);
+    label(L"#ICQ: ", {168, 48, 31, 13}, m_font);
+    m_icqNumber = label(L"5310427", {200, 48, 43, 13}, m_numberFont);
+    const PixelRect okAt{111, 84, 75, 25};
+    m_okButton = CreateControl(m_window, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, okAt,
+                               IDOK, nullptr);
+    m_layout.add(m_okButton, okAt, m_font);
 }
 
 // The logo is decoded by libjpeg from the bytes compiled into the program. Should they ever be
@@ -139,10 +149,12 @@ void TAboutBox::showLogo() {
         return;
     }
     m_logo = bitmapOf(*decoded.image);
-    // A bitmap label sizes itself to its picture.
-    HWND programIcon = CreateControl(m_window, L"STATIC", nullptr, SS_BITMAP,
-                                     Inside(kPanel1, {8, 8, 70, 32}), 0, nullptr);
+    // Drawn to the label's size, which the layout scales; at 96 DPI that is the picture's own.
+    const PixelRect at = Inside(kPanel1, {8, 8, decoded.image->width, decoded.image->height});
+    HWND programIcon =
+        CreateControl(m_window, L"STATIC", nullptr, SS_BITMAP | SS_REALSIZECONTROL, at, 0, nullptr);
     SendMessageW(programIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_logo));
+    m_layout.add(programIcon, at, -1);
 }
 
 void TAboutBox::show(std::optional<velloquin::ScreenPoint> at) {
@@ -179,7 +191,7 @@ bool TAboutBox::preTranslateMessage(MSG& message) {
         return false;
     }
     const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-    if (keyDown && message.wParam == VK_RETURN && isModifierHeld()) {
+    if (keyDown && message.wParam == VK_RETURN && IsModifierHeld()) {
         return false;
     }
     return IsDialogMessageW(m_window, &message) != FALSE;
@@ -196,7 +208,8 @@ LRESULT CALLBACK TAboutBox::windowProc(HWND window, UINT message, WPARAM wParam,
     if (self == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    return self->handleMessage(message, wParam, lParam);
+    return HandleMessageSafely(self->m_logic,
+                               [&] { return self->handleMessage(message, wParam, lParam); });
 }
 
 LRESULT TAboutBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -222,6 +235,9 @@ LRESULT TAboutBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_PAINT:
             paintPanel();
+            return 0;
+        case WM_DPICHANGED:
+            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         default:
             break;
@@ -261,7 +277,8 @@ bool TAboutBox::setCursorOver(HWND control) const {
 void TAboutBox::paintPanel() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(m_window, &paint);
-    RECT panel{kPanel1.x, kPanel1.y, kPanel1.x + kPanel1.width, kPanel1.y + kPanel1.height};
+    const PixelRect at = Scaled(kPanel1, m_layout.dpi());
+    RECT panel{at.x, at.y, at.x + at.width, at.y + at.height};
     DrawEdge(dc, &panel, BDR_SUNKENOUTER | BDR_RAISEDINNER, BF_RECT);
     EndPaint(m_window, &paint);
 }
@@ -281,11 +298,11 @@ void TAboutBox::OKButtonClick() {
 // The mail program starts from a thread of its own: ShellExecuteW may wait inside a message
 // loop of its own (COM, DDE), which would hand keys meant for the box, Enter among them,
 // straight to its controls and past the box's keyboard handling.
+// The address is made before the thread starts: nothing may throw on it.
 void TAboutBox::CommentsClick() {
-    std::thread([about = m_window] {
+    std::thread([about = m_window, url = std::wstring(L"mailto:") + kContactAddress] {
         const HRESULT com =
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        const std::wstring url = std::wstring(L"mailto:") + kContactAddress;
         ShellExecuteW(about, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         if (SUCCEEDED(com)) {
             CoUninitialize();

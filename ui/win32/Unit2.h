@@ -40,6 +40,8 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    void layOut(UINT dpi);
+    void onDpiChanged(UINT dpi, const RECT& suggested);
     void showLogo();
     HBRUSH colourLabel(HDC dc, HWND label) const;
     bool setCursorOver(HWND control) const;
@@ -52,10 +54,11 @@ private:
 
     velloquin::WindowLogic& m_logic;
     HWND m_window = nullptr;
-    Font m_font;
-    Font m_productFont;
-    Font m_linkFont;
-    Font m_numberFont;
+    DpiLayout m_layout;
+    int m_font;
+    int m_productFont;
+    int m_linkFont;
+    int m_numberFont;
     HBITMAP m_logo = nullptr;
     HWND m_comments = nullptr;
     HWND m_icqNumber = nullptr;

@@ -1,0 +1,10 @@
+#include "WindowProcedure.h"
+
+void ShowLastResort(velloquin::WindowLogic& logic, const std::exception_ptr& failure) noexcept {
+    try {
+        logic.ShowFailure(failure);
+    } catch (...) {
+        MessageBoxW(nullptr, L"Unexpected error.", L"Velloquin",
+                    MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    }
+}
