@@ -417,6 +417,31 @@ TEST_F(WindowLogicTest, AboutBoxIsCentredFirstAndComesBackWhereItWasLeft) {
     EXPECT_EQ(window.log.back(), "about shown at a point");
 }
 
+// Which drops load a match: the rule both front ends apply before a drop reaches the logic.
+TEST(DroppedMatch, TakesOneFileNamedLikeAMatch) {
+    const struct {
+        std::vector<std::string> files;
+        std::optional<std::string> loaded;
+        const char* why;
+    } cases[] = {
+        {{"/saves/Derby.pkm"}, "/saves/Derby.pkm", "one match"},
+        {{"C:\\Saves\\DERBY.PKM"}, "C:\\Saves\\DERBY.PKM", "any case"},
+        {{"Cup.Pkm"}, "Cup.Pkm", "mixed case"},
+        {{".pkm"}, ".pkm", "a name that is the extension alone"},
+        {{}, std::nullopt, "nothing dropped"},
+        {{"a.pkm", "b.pkm"}, std::nullopt, "two files, even two matches"},
+        {{"Derby.tac"}, std::nullopt, "another extension"},
+        {{"Derby.pkm.bak"}, std::nullopt, ".pkm not at the end"},
+        {{"pkm"}, std::nullopt, "shorter than the extension"},
+        {{"Derbypkm"}, std::nullopt, "no dot"},
+        {{""}, std::nullopt, "a drop that names no local file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(DroppedMatch(c.files), c.loaded);
+    }
+}
+
 }  // namespace
 
 }  // namespace velloquin

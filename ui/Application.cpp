@@ -3,6 +3,9 @@
 #include <QIcon>
 #include <QSettings>
 
+#include "QtText.h"
+#include "WindowTexts.h"
+
 namespace {
 
 QIcon mainIcon() {
@@ -28,7 +31,7 @@ void keepNoSettings() {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     keepNoSettings();
     // The name, not the display name: Qt appends a display name to every window title on X11.
-    setApplicationName(QStringLiteral("Velloquin"));
+    setApplicationName(QtText(velloquin::kApplicationTitle));
     setDesktopFileName(QStringLiteral("velloquin"));
     setWindowIcon(mainIcon());
 }

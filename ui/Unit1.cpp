@@ -9,11 +9,14 @@
 #include <QUrl>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Fonts.h"
 #include "QtPath.h"
+#include "QtText.h"
 #include "Unit2.h"
 #include "WindowPlacement.h"
+#include "WindowTexts.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -25,16 +28,17 @@ std::optional<std::string> corePath(const std::optional<QString>& chosen) {
     return CorePathFromQString(*chosen);
 }
 
-// The file a drop carries, if it is a single local file whose name ends in .pkm, in any case.
-std::optional<QString> droppedMatch(const QMimeData* data) {
-    if (data == nullptr || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) {
+// The match a drop carries, by the rule both windows share: the drop's files as the core names
+// them, a URL that is no local file as an empty name, which is never a match.
+std::optional<std::string> droppedMatch(const QMimeData* data) {
+    if (data == nullptr) {
         return std::nullopt;
     }
-    QString path = data->urls().constFirst().toLocalFile();
-    if (!path.endsWith(QStringLiteral(".pkm"), Qt::CaseInsensitive)) {
-        return std::nullopt;
+    std::vector<std::string> files;
+    for (const QUrl& url : data->urls()) {
+        files.push_back(url.isLocalFile() ? CorePathFromQString(url.toLocalFile()) : std::string());
     }
-    return path;
+    return velloquin::DroppedMatch(files);
 }
 
 }  // namespace
@@ -45,6 +49,7 @@ TForm1::TForm1(QWidget* parent)
       SaveDialog1(this, FileDialog::Kind::Save, QStringLiteral("FM'05 Tactics (*.tac)")),
       ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
+    showTexts();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setBackgroundRole(QPalette::Button);
@@ -123,8 +128,18 @@ void TForm1::save2Click() {
 }
 
 // The open dialog keeps offering the name last chosen in it.
-void TForm1::loadDroppedMatch(const QString& path) {
-    m_logic.LoadDropped(CorePathFromQString(path));
+void TForm1::showTexts() {
+    setWindowTitle(QtText(velloquin::kMainWindowCaption));
+    ui->GroupBox1->setTitle(QtText(velloquin::GroupCaption(1)));
+    ui->GroupBox2->setTitle(QtText(velloquin::GroupCaption(2)));
+    for (QPushButton* button : {ui->save1, ui->save2}) {
+        button->setText(QtText(velloquin::kSaveButtonCaption));
+        button->setToolTip(QtText(velloquin::kSaveButtonTooltip));
+    }
+}
+
+void TForm1::loadDroppedMatch(const std::string& path) {
+    m_logic.LoadDropped(path);
 }
 
 void TForm1::setStatusText(int k, const std::string& text) {
@@ -197,7 +212,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const std::optional<QString> path = droppedMatch(event->mimeData());
+    const std::optional<std::string> path = droppedMatch(event->mimeData());
     if (!path || m_logic.commandRunning()) {
         return;
     }

@@ -44,6 +44,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void showTexts();
     void applyFonts();
     void connectCommands();
 
@@ -65,7 +66,7 @@ private:
     void save1Click();
     void save2Click();
 
-    void loadDroppedMatch(const QString& path);
+    void loadDroppedMatch(const std::string& path);
 
     std::unique_ptr<Ui::TForm1> ui;
     velloquin::WindowLogic m_logic{*this};

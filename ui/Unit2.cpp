@@ -13,6 +13,8 @@
 
 #include "Fonts.h"
 #include "JpegDecoder.h"
+#include "QtText.h"
+#include "WindowTexts.h"
 #include "ui_Unit2.h"
 
 namespace {
@@ -46,6 +48,7 @@ TAboutBox::TAboutBox(QWidget* parent, std::function<void()> hideRequested)
       ui(std::make_unique<Ui::TAboutBox>()),
       m_hideRequested(std::move(hideRequested)) {
     ui->setupUi(this);
+    showTexts();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
@@ -53,7 +56,7 @@ TAboutBox::TAboutBox(QWidget* parent, std::function<void()> hideRequested)
     applyFonts();
     showLogo();
 
-    m_contactAddress = ui->Comments->text();
+    m_contactAddress = QtText(velloquin::kContactAddress);
     ui->Comments->setText(
         QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(m_contactAddress.toHtmlEscaped()));
     // The link is for the mouse only: were it to keep the focus after a click, Enter would
@@ -75,6 +78,15 @@ TAboutBox::TAboutBox(QWidget* parent, std::function<void()> hideRequested)
 }
 
 TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::showTexts() {
+    setWindowTitle(QtText(velloquin::kAboutBoxCaption));
+    ui->ProductName->setText(QtText(velloquin::kProductName));
+    ui->Copyright->setText(QtText(velloquin::kCreditLine));
+    ui->Label2->setText(QtText(velloquin::kMailtoLabel));
+    ui->Label3->setText(QtText(velloquin::kIcqLabel));
+    ui->Label1->setText(QtText(velloquin::kIcqNumber));
+}
 
 void TAboutBox::applyFonts() {
     setFont(PixelFont(FontFace::MsSansSerif, 11));

@@ -1,7 +1,9 @@
 #include "WindowLogic.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -13,6 +15,10 @@ namespace {
 
 const char* statusText(SlotState state) {
     return state == SlotState::NeverLoaded ? "Status: not loaded" : "Status: loaded";
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::size_t slotIndex(int k) {
@@ -52,6 +58,18 @@ void WindowLogic::Load() {
             scan(*chosen);
         }
     });
+}
+
+std::optional<std::string> DroppedMatch(std::span<const std::string> files) {
+    constexpr std::string_view kExtension = ".pkm";
+    if (files.size() != 1 || files.front().size() < kExtension.size()) {
+        return std::nullopt;
+    }
+    const std::string_view ending =
+        std::string_view(files.front()).substr(files.front().size() - kExtension.size());
+    const bool isMatch = std::equal(ending.begin(), ending.end(), kExtension.begin(),
+                                    [](char a, char b) { return AsciiLower(a) == b; });
+    return isMatch ? std::optional<std::string>(files.front()) : std::nullopt;
 }
 
 void WindowLogic::LoadDropped(const std::string& path) {

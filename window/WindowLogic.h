@@ -21,6 +21,7 @@
 #include <array>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "WindowView.h"
@@ -28,6 +29,10 @@
 namespace velloquin {
 
 enum class SlotState { NeverLoaded, Loaded, Stale };
+
+// The match file a drop loads: the one file dropped, when its name ends in ".pkm" (any case);
+// nothing for any other drop, which the window refuses.
+std::optional<std::string> DroppedMatch(std::span<const std::string> files);
 
 class WindowLogic {
 public:

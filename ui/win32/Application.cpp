@@ -2,11 +2,12 @@
 
 #include "WindowLogic.h"
 #include "WindowProcedure.h"
+#include "WindowTexts.h"
+#include "velloquin/WindowsText.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TApplication";
-constexpr wchar_t kTitle[] = L"Velloquin";
 // Hands the activation on once the message that brought it has been handled: by then a
 // window disabled for an error box is enabled again.
 constexpr UINT kActivateProgramWindow = WM_APP + 1;
@@ -48,8 +49,9 @@ TApplication::TApplication(HINSTANCE instance) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     m_window =
-        CreateWindowExW(0, kClassName, kTitle, kStyle, (work.left + work.right) / 2,
-                        (work.top + work.bottom) / 2, 0, 0, nullptr, nullptr, instance, this);
+        CreateWindowExW(0, kClassName, velloquin::WideText(velloquin::kApplicationTitle).c_str(),
+                        kStyle, (work.left + work.right) / 2, (work.top + work.bottom) / 2, 0, 0,
+                        nullptr, nullptr, instance, this);
     // For whoever asks the window rather than its class (a taskbar, Alt+Tab).
     SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));

@@ -8,12 +8,12 @@
 
 #include "Resources.h"
 #include "WindowProcedure.h"
+#include "WindowTexts.h"
 #include "velloquin/WindowsText.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr wchar_t kApplicationTitle[] = L"Velloquin";
 
 constexpr int kClientWidth = 217;
 constexpr int kClientHeight = 97;
@@ -44,23 +44,18 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
     RegisterClassExW(&windowClass);
 }
 
-// The only file of a drop, if it is a single file whose name ends in .pkm, in any case.
-std::optional<std::wstring> droppedMatch(HDROP drop) {
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) {
-        return std::nullopt;
+// The match a drop carries, by the rule both windows share.
+std::optional<std::string> droppedMatch(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        path.resize(length);
+        files.push_back(velloquin::CorePathFromWide(path));
     }
-    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-    std::wstring path(length + 1, L'\0');
-    DragQueryFileW(drop, 0, path.data(), length + 1);
-    path.resize(length);
-    constexpr std::wstring_view kExtension = L".pkm";
-    if (path.size() < kExtension.size() ||
-        CompareStringOrdinal(path.c_str() + path.size() - kExtension.size(),
-                             static_cast<int>(kExtension.size()), kExtension.data(),
-                             static_cast<int>(kExtension.size()), TRUE) != CSTR_EQUAL) {
-        return std::nullopt;
-    }
-    return path;
+    return velloquin::DroppedMatch(files);
 }
 
 }  // namespace
@@ -112,8 +107,9 @@ TForm1::TForm1(HINSTANCE instance, TApplication& application)
       m_buttonFont(m_layout.addFont(L"Times New Roman", 11)) {
     registerClass(instance, windowProc);
     m_window = CreateWindowExW(
-        kExStyle, kClassName, L"Velloquin by Haldrune", kStyle, 0, 0, kClientWidth, kClientHeight,
-        m_application, LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1)), instance, this);
+        kExStyle, kClassName, velloquin::WideText(velloquin::kMainWindowCaption).c_str(), kStyle, 0,
+        0, kClientWidth, kClientHeight, m_application,
+        LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1)), instance, this);
     createControls();
     layOut(WindowDpi(m_window));
     RECT frame{};
@@ -158,15 +154,16 @@ void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
 
 void TForm1::createGroup(int k) {
     const PixelRect& box = kGroupBoxes.at(static_cast<std::size_t>(k - 1));
-    const std::wstring caption = L"Tactic #" + std::to_wstring(k);
+    const std::wstring caption = velloquin::WideText(velloquin::GroupCaption(k));
     m_layout.add(CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX, box, 0, nullptr),
                  box, m_groupFont);
     TacticGroup& controls = group(k);
     controls.status = CreateControl(m_window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX,
                                     Inside(box, kStatusLabel), 0, nullptr);
     m_layout.add(controls.status, Inside(box, kStatusLabel), m_statusFont);
-    controls.save = CreateControl(m_window, L"BUTTON", L"Save as...", BS_PUSHBUTTON | WS_TABSTOP,
-                                  Inside(box, kSaveButton),
+    const std::wstring saveCaption = velloquin::WideText(velloquin::kSaveButtonCaption);
+    controls.save = CreateControl(m_window, L"BUTTON", saveCaption.c_str(),
+                                  BS_PUSHBUTTON | WS_TABSTOP, Inside(box, kSaveButton),
                                   kSaveIds.at(static_cast<std::size_t>(k - 1)), nullptr);
     m_layout.add(controls.save, Inside(box, kSaveButton), m_buttonFont);
     controls.tooltip = createTooltip(controls.save);
@@ -181,7 +178,8 @@ HWND TForm1::createTooltip(HWND button) {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = m_window;
     tool.uId = reinterpret_cast<UINT_PTR>(button);
-    tool.lpszText = const_cast<wchar_t*>(L"Save");
+    std::wstring text = velloquin::WideText(velloquin::kSaveButtonTooltip);
+    tool.lpszText = text.data();  // copied by the tooltip
     SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     return tooltip;
 }
@@ -347,12 +345,12 @@ void TForm1::save2Click() {
 // The drop is released first, so that the file manager is not kept waiting during the scan.
 // The open dialog keeps offering the name last chosen in it.
 void TForm1::WMDropFiles(HDROP drop) {
-    const std::optional<std::wstring> path = droppedMatch(drop);
+    const std::optional<std::string> path = droppedMatch(drop);
     DragFinish(drop);
     if (!path) {
         return;
     }
-    m_logic.LoadDropped(velloquin::CorePathFromWide(*path));
+    m_logic.LoadDropped(*path);
 }
 
 void TForm1::setStatusText(int k, const std::string& text) {
@@ -390,8 +388,8 @@ std::optional<std::string> TForm1::askTacticFile() {
 
 void TForm1::showErrorBox(const std::string& message) {
     const ModalScope modal(*this, false);
-    MessageBoxW(m_application, velloquin::WideText(message).c_str(), kApplicationTitle,
-                MB_OK | MB_ICONERROR);
+    MessageBoxW(m_application, velloquin::WideText(message).c_str(),
+                velloquin::WideText(velloquin::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 // Nothing while the main window is still being built.

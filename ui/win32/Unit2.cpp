@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "JpegDecoder.h"
 #include "Resources.h"
 #include "WindowLogic.h"
 #include "WindowProcedure.h"
+#include "WindowTexts.h"
+#include "velloquin/WindowsText.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TAboutBox";
-constexpr wchar_t kContactAddress[] = L"hal@example.org";
 
 constexpr int kClientWidth = 298;
 constexpr int kClientHeight = 113;
@@ -90,8 +92,9 @@ TAboutBox::TAboutBox(HINSTANCE instance, HWND owner, velloquin::WindowLogic& log
       m_linkFont(m_layout.addFont(L"MS Sans Serif", 11, {.bold = true, .underline = true})),
       m_numberFont(m_layout.addFont(L"MS Sans Serif", 11, {.bold = true})) {
     registerClass(instance, windowProc);
-    m_window = CreateWindowExW(kExStyle, kClassName, L"About...", kStyle, 0, 0, kClientWidth,
-                               kClientHeight, owner, nullptr, instance, this);
+    m_window = CreateWindowExW(kExStyle, kClassName,
+                               velloquin::WideText(velloquin::kAboutBoxCaption).c_str(), kStyle, 0,
+                               0, kClientWidth, kClientHeight, owner, nullptr, instance, this);
     createControls();
     showLogo();
     layOut(WindowDpi(m_window));
@@ -122,19 +125,20 @@ TAboutBox::~TAboutBox() {
 
 // Every label sizes itself to its text in its font, at its place.
 void TAboutBox::createControls() {
-    const auto label = [this](const wchar_t* text, const PixelRect& at, int font, int id = 0) {
+    const auto label = [this](std::string_view text, const PixelRect& at, int font, int id = 0) {
         const DWORD notify = id != 0 ? SS_NOTIFY : 0;
-        HWND control = CreateControl(m_window, L"STATIC", text, SS_LEFT | SS_NOPREFIX | notify,
-                                     Inside(kPanel1, at), id, nullptr);
+        HWND control =
+            CreateControl(m_window, L"STATIC", velloquin::WideText(text).c_str(),
+                          SS_LEFT | SS_NOPREFIX | notify, Inside(kPanel1, at), id, nullptr);
         m_layout.add(control, Inside(kPanel1, at), font, true);
         return control;
     };
-    label(L"Velloquin", {88, 8, 158, 19}, m_productFont);
-    label(L"\u00A9 2026 Haldrune, made for FM'05", {88, 32, 178, 13}, m_font);
-    label(L"Mailto: ", {8, 48, 34, 13}, m_font);
-    m_comments = label(kContactAddress, {48, 48, 102, 13}, m_linkFont, kCommentsId);
-    label(L"#ICQ: ", {168, 48, 31, 13}, m_font);
-    m_icqNumber = label(L"5310427", {200, 48, 43, 13}, m_numberFont);
+    label(velloquin::kProductName, {88, 8, 158, 19}, m_productFont);
+    label(velloquin::kCreditLine, {88, 32, 178, 13}, m_font);
+    label(velloquin::kMailtoLabel, {8, 48, 34, 13}, m_font);
+    m_comments = label(velloquin::kContactAddress, {48, 48, 102, 13}, m_linkFont, kCommentsId);
+    label(velloquin::kIcqLabel, {168, 48, 31, 13}, m_font);
+    m_icqNumber = label(velloquin::kIcqNumber, {200, 48, 43, 13}, m_numberFont);
     const PixelRect okAt{111, 84, 75, 25};
     m_okButton = CreateControl(m_window, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, okAt,
                                IDOK, nullptr);
@@ -300,7 +304,8 @@ void TAboutBox::OKButtonClick() {
 // straight to its controls and past the box's keyboard handling.
 // The address is made before the thread starts: nothing may throw on it.
 void TAboutBox::CommentsClick() {
-    std::thread([about = m_window, url = std::wstring(L"mailto:") + kContactAddress] {
+    std::thread([about = m_window,
+                 url = velloquin::WideText("mailto:" + std::string(velloquin::kContactAddress))] {
         const HRESULT com =
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         ShellExecuteW(about, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -4,6 +4,7 @@ void ShowLastResort(velloquin::WindowLogic& logic, const std::exception_ptr& fai
     try {
         logic.ShowFailure(failure);
     } catch (...) {
+        // Literal texts: nothing that could fail again, such as a conversion, runs here.
         MessageBoxW(nullptr, L"Unexpected error.", L"Velloquin",
                     MB_OK | MB_ICONERROR | MB_TASKMODAL);
     }
