@@ -593,27 +593,36 @@ private:
     // is claimed by an exclusive create, then replaced by the finished file; the claim is
     // removed again if that fails.
     bool claimThenReplace(const std::string& destination) {
-        Descriptor claim(
-            ::openat(m_folder, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!claim.valid()) {
-            if (errno == EEXIST) {
-                return false;
-            }
-            throwErrno(errno);
+        const std::optional<struct stat> claimed = claim(destination);
+        if (!claimed) {
+            return false;
         }
-        struct stat claimed {};
-        ::fstat(claim.get(), &claimed);
         if (::renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
             const int error = errno;
             struct stat now {};
             if (::fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                sameFile(now, claimed)) {
+                sameFile(now, *claimed)) {
                 ::unlinkat(m_folder, destination.c_str(), 0);
             }
             throwErrno(error);
         }
         m_name.clear();
         return true;
+    }
+
+    // The claim is closed before it is replaced, as the old file is in writeNewFile.
+    std::optional<struct stat> claim(const std::string& destination) {
+        const Descriptor file(
+            ::openat(m_folder, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!file.valid()) {
+            if (errno == EEXIST) {
+                return std::nullopt;
+            }
+            throwErrno(errno);
+        }
+        struct stat claimed {};
+        ::fstat(file.get(), &claimed);
+        return claimed;
     }
 
     int m_folder;
@@ -722,17 +731,21 @@ void writeInPlace(int fd, std::span<const std::uint8_t> bytes) {
 // took the name meanwhile (a file that appeared where there was none, or one put in place of
 // the old file), so that the save starts again and checks that file first.
 bool writeNewFile(const Destination& destination, std::span<const std::uint8_t> bytes,
-                  const Descriptor& old, const std::string& path, ExistingFile existing) {
+                  Descriptor old, const std::string& path, ExistingFile existing) {
     const Place& place = destination.place;
     NewFile file(place);
     writeAll(file.fd(), bytes);
-    if (old.valid()) {
+    const bool replacing = old.valid();
+    if (replacing) {
         copyAttributes(old.get(), file.fd());
         copyOwner(file.fd(), *destination.status);
+        // Closed before the old file is replaced: a FUSE file system would keep it, replaced
+        // while open, as a visible .fuse_hidden… file until it learns of the close.
+        old = Descriptor();
     }
     file.giveFinalMode(destination.status);
     file.sync();
-    if (old.valid()) {
+    if (replacing) {
         if (!file.replace(place.name, *destination.status)) {
             return false;
         }
@@ -761,7 +774,7 @@ bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, Exist
         writeInPlace(old.get(), bytes);
         return true;
     }
-    return writeNewFile(destination, bytes, old, path, existing);
+    return writeNewFile(destination, bytes, std::move(old), path, existing);
 }
 
 }  // namespace

@@ -308,9 +308,15 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
-        const ProgramResult result = RunPkm2tacProgram(args, dir.path(), {}, WithFaults(c.faults));
+        // A file replaced while the save holds it open would stay behind on a FUSE mount.
+        const TempDir records;
+        const std::string replacedWhileOpen = records / "replaced-while-open";
+        const ProgramResult result = RunPkm2tacProgram(
+            args, dir.path(), {},
+            WithFaults(std::string(c.faults) + ",open-replaced-to=" + replacedWhileOpen));
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
+        EXPECT_EQ(ContentOf(replacedWhileOpen), std::nullopt);
         const std::optional<Bytes> expected = c.after == After::Old ? std::optional<Bytes>(kOld)
                                               : c.after == After::New
                                                   ? std::optional<Bytes>(TacticFor("m-1", 1))

@@ -13,6 +13,9 @@
 //   modes-to=PATH    (each write to a regular file appends the file's permission bits, in
 //                     octal, as a line to PATH: what others may read while it is written)
 //   fchmod=ERRNO     (as a file system that cannot hold a mode)
+//   open-replaced-to=PATH  (each rename that replaces a file this process holds open appends
+//                           the name replaced as a line to PATH: FUSE file systems keep such a
+//                           file as a visible .fuse_hidden… file until it is closed)
 //
 // ERRNO is a name such as EIO. fsync, close and write faults touch only regular files opened
 // for writing other than standard input, output and error.
@@ -101,6 +104,16 @@ void* allocate(std::size_t size) {
     return memory;
 }
 
+// Appends text to the file at path.
+void appendTo(std::string_view path, std::string_view text) {
+    const int record =
+        ::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (record >= 0) {
+        next<ssize_t(int, const void*, std::size_t)>("write")(record, text.data(), text.size());
+        ::close(record);
+    }
+}
+
 // Appends the permission bits of fd to the file modes-to names.
 void recordMode(int fd) {
     const std::string_view recordTo = faultValue("modes-to");
@@ -108,14 +121,29 @@ void recordMode(int fd) {
     if (recordTo.empty() || ::fstat(fd, &status) != 0) {
         return;
     }
-    const std::string path(recordTo);
     char line[16];
     const int length = std::snprintf(line, sizeof line, "%o\n", status.st_mode & 07777);
-    const int record = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (record >= 0) {
-        next<ssize_t(int, const void*, std::size_t)>("write")(record, line,
-                                                              static_cast<std::size_t>(length));
-        ::close(record);
+    appendTo(recordTo, std::string_view(line, static_cast<std::size_t>(length)));
+}
+
+// Appends path, relative to folder, to the file open-replaced-to names if a rename to it
+// would replace a regular file open in this process.
+void recordIfReplacedWhileOpen(int folder, const char* path) {
+    const std::string_view recordTo = faultValue("open-replaced-to");
+    struct stat target {};
+    if (recordTo.empty() || ::fstatat(folder, path, &target, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(target.st_mode)) {
+        return;
+    }
+    constexpr int kDescriptorsLooked = 1024;
+    for (int fd = 0; fd < kDescriptorsLooked; ++fd) {
+        struct stat open {};
+        if (::fstat(fd, &open) == 0 && open.st_dev == target.st_dev &&
+            open.st_ino == target.st_ino) {
+            const std::string line = std::string(path) + "\n";
+            appendTo(recordTo, line);
+            return;
+        }
     }
 }
 
@@ -123,10 +151,19 @@ void recordMode(int fd) {
 
 extern "C" {
 
+int renameat(int oldFolder, const char* oldPath, int newFolder, const char* newPath) {
+    recordIfReplacedWhileOpen(newFolder, newPath);
+    return next<int(int, const char*, int, const char*)>("renameat")(oldFolder, oldPath, newFolder,
+                                                                     newPath);
+}
+
 int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath,
               unsigned flags) {
     if (const int error = faultFor("renameat2"); error > 0) {
         return failWith(error);
+    }
+    if ((flags & RENAME_EXCHANGE) == 0) {
+        recordIfReplacedWhileOpen(newFolder, newPath);
     }
     return next<int(int, const char*, int, const char*, unsigned)>("renameat2")(
         oldFolder, oldPath, newFolder, newPath, flags);
