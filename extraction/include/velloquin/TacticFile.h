@@ -7,9 +7,10 @@
 // as L 16-bit units, 00 00, 12 (32 bits), the fixed person name "Quorvanteles" as 12 16-bit
 // units, six zero bytes, the 882-byte block: 932 + 2L bytes in all.
 //
-// Failures throw ExtractionError with the user's message. Saves are atomic: a failed save
-// leaves no file behind and an existing file as it was. A replaced file keeps what the user set
-// on it (owner, permissions, ACL, attributes), and a symbolic link stays a link to the new file.
+// Failures throw ExtractionError with the user's message. A failed save leaves no file behind
+// and an existing file as it was, except where the file is written over in place (a folder that
+// forbids new files; on Windows also a file another program holds open with write sharing).
+// README.md, "Reliability", gives the whole promise.
 
 #include <cstdint>
 #include <functional>
