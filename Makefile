@@ -63,15 +63,17 @@ clean: clean-windows
 
 # The core, pkm2tac, the Win32 desktop program and their tests cross-built for Windows with
 # mingw-w64 and run under Wine, with Wine prefixes inside $(WINDOWS_DIR); installs the
-# cross-compiler and Wine on first use and cross-builds libjpeg-turbo once per build folder.
+# cross-compiler and Wine on first use and cross-builds libjpeg-turbo into a folder the release
+# shares.
 WINDOWS_DIR ?= build-windows
-WINDOWS_LIBJPEG = $(abspath $(WINDOWS_DIR))/libjpeg-turbo/install
+WINDOWS_LIBJPEG_DIR ?= build-windows-libjpeg
+WINDOWS_LIBJPEG = $(abspath $(WINDOWS_LIBJPEG_DIR))/install
 
 .PHONY: test-windows clean-windows
 
 test-windows:
 	scripts/install-deps windows
-	scripts/build-windows-libjpeg $(WINDOWS_DIR)
+	scripts/build-windows-libjpeg $(WINDOWS_LIBJPEG_DIR)
 	cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DJPEG_INCLUDE_DIR=$(WINDOWS_LIBJPEG)/include \
@@ -80,7 +82,7 @@ test-windows:
 	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
 
 clean-windows:
-	rm -rf $(WINDOWS_DIR)
+	rm -rf $(WINDOWS_DIR) $(WINDOWS_LIBJPEG_DIR)
 
 # What a player downloads, built into dist/: the Debian package and the Windows zip, named
 # after the project's version. scripts/check-release checks them as CI does.
