@@ -35,8 +35,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Mounts a small tmpfs at folder, holding an old tactic file; then damage() spoils the file
-// system and a save over the old file must fail with message, leaving the old file and
-// nothing else. Returns 0 when all of that held, 1 otherwise, kCannotMount when not allowed.
+// system and a save over the old file must fail with message, leaving the old file (its bytes
+// and its mode) and nothing else. Returns 0 when all of that held, 1 otherwise, kCannotMount when
+// not allowed.
 int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
                          const std::function<void()>& damage, const std::string& message) {
     return InPrivateMountNamespace([&] {
