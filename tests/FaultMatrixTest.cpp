@@ -1,28 +1,31 @@
-// Faults from the world outside the program: odd files offered as matches, files that change
-// under the scan, full and read-only file systems under a save. Each must end in a clear
-// message, with nothing lost and no temporary file left behind.
+// Faults from the world outside the program under a save: full, read-only and size-limited
+// file systems, destinations that are no regular file, folders that vanish, signals, long
+// paths. Each must end in a clear message, with nothing lost and no temporary file left behind.
+// (Odd files offered as matches are the scan's tests.)
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "AtomicFile.h"
 #include "MatchBuilder.h"
-#include "MatchScanner.h"
 #include "MountNamespace.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "velloquin/ErrorText.h"
-#include "velloquin/MatchScan.h"
 #include "velloquin/TacticFile.h"
 
 namespace velloquin {
@@ -31,70 +34,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string ScanError(const std::string& path, int* captures = nullptr) {
-    try {
-        FindTactics(path, [&](const FoundTactic&) {
-            if (captures != nullptr) {
-                ++*captures;
-            }
-        });
-    } catch (const ExtractionError& error) {
-        return error.what();
-    }
-    return "";
-}
-
-// Two tactics, signatures at 100 and 2000, whose blocks hold the filler after C1 06.
-const MatchLayout kTwoTactics{4000, {{100, BlockOf(0x55)}, {2000, BlockOf(0x55)}}, 0x55};
-
-TEST(MatchFaults, FilesThatAreNoMatchGiveCannotOpen) {
-    TempDir dir;
-    std::filesystem::create_symlink(dir / "nowhere.pkm", dir.path() / "dangling.pkm");
-    std::filesystem::create_symlink(dir / "loop-b.pkm", dir.path() / "loop-a.pkm");
-    std::filesystem::create_symlink(dir / "loop-a.pkm", dir.path() / "loop-b.pkm");
-    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"),
-                                    dir / "dangling.pkm", dir / "loop-a.pkm"}) {
-        EXPECT_EQ(ScanError(path), "Cannot open file " + path);
-    }
-}
-
-TEST(MatchFaults, OddFileNamesScanLikeAnyOther) {
-    TempDir dir;
-    for (const std::string& name :
-         {std::string("with space.pkm"), std::string("quote's \"double\".pkm"),
-          std::string("new\nline.pkm"), std::string("not utf-8 \xFF\xFE.pkm"),
-          std::string("-starts with a dash.pkm")}) {
-        WriteBytes(dir / name, MatchOf(kTwoTactics));
-        int captures = 0;
-        EXPECT_EQ(ScanError(dir / name, &captures), "") << name;
-        EXPECT_EQ(captures, 2) << name;
-    }
-}
-
-TEST(MatchFaults, AFileChangingUnderTheScanEndsNormallyOrInAReadError) {
-    TempDir dir;
-    const std::string path = dir / "changing.pkm";
-    const Bytes full(3 * kScanBufferSize, 0x00);
-    WriteBytes(path, full);
-    std::atomic<bool> stop = false;
-    std::thread changer([&] {
-        // Truncate and regrow, so the scan meets both a shrinking and a growing file.
-        while (!stop) {
-            std::filesystem::resize_file(path, 1000);
-            std::filesystem::resize_file(path, 3 * kScanBufferSize);
-        }
-    });
-    for (int round = 0; round < 200; ++round) {
-        const std::string error = ScanError(path);
-        EXPECT_TRUE(error.empty() || error == "Stream read error") << error;
-    }
-    stop = true;
-    changer.join();
-}
-
 // Mounts a small tmpfs at folder, holding an old tactic file; then damage() spoils the file
-// system and a save over the old file must fail with message, leaving the old file and
-// nothing else. Returns 0 when all of that held, 1 otherwise, kCannotMount when not allowed.
+// system and a save over the old file must fail with message, leaving the old file (its bytes
+// and its mode) and nothing else. Returns 0 when all of that held, 1 otherwise, kCannotMount when
+// not allowed.
 int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
                          const std::function<void()>& damage, const std::string& message) {
     return InPrivateMountNamespace([&] {
@@ -104,6 +47,7 @@ int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
         const std::string old = folder + "/Press.tac";
         const Bytes oldBytes(300, 0x7E);
         WriteBytes(old, oldBytes);
+        ::chmod(old.c_str(), 0640);
         damage();
         const std::string error = SaveError(TacticBlock{}, old);
         std::fprintf(stderr, "error: \"%s\"\n", error.c_str());
@@ -114,51 +58,119 @@ int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
             }
         }
         const bool onlyOldLeft = left == std::vector<std::string>{"Press.tac"};
-        return error == message && ReadBytes(old) == oldBytes && onlyOldLeft ? 0 : 1;
+        struct stat status {};
+        const bool modeKept = ::stat(old.c_str(), &status) == 0 && (status.st_mode & 07777) == 0640;
+        return error == message && ReadBytes(old) == oldBytes && onlyOldLeft && modeKept ? 0 : 1;
     });
 }
 
-TEST(SaveFaults, AFullFileSystemKeepsTheOldFile) {
-    TempDir dir;
-    const std::string folder = dir.path().string();
-    const int result = SaveOntoDamagedTmpfs(
-        folder, "size=64k",
-        [&] {
-            std::ofstream filler(folder + "/filler", std::ios::binary);
-            const std::string chunk(4096, 'f');
-            while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-            }
-        },
-        "Disk full");
-    if (result == kCannotMount) {
-        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+TEST(SaveFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
+    const struct {
+        const char* why;
+        void (*damage)(const std::string& folder);
+        const char* message;
+    } cases[] = {
+        {"full",
+         [](const std::string& folder) {
+             std::ofstream filler(folder + "/filler", std::ios::binary);
+             const std::string chunk(4096, 'f');
+             while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+             }
+         },
+         "Disk full"},
+        {"read-only",
+         [](const std::string& folder) {
+             ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+         },
+         "File access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        const std::string folder = dir.path().string();
+        const int result = SaveOntoDamagedTmpfs(
+            folder, "size=64k", [&] { c.damage(folder); }, c.message);
+        if (result == kCannotMount) {
+            GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+        }
+        EXPECT_EQ(result, 0);
     }
-    EXPECT_EQ(result, 0);
 }
 
-TEST(SaveFaults, AReadOnlyFileSystemKeepsTheOldFile) {
-    TempDir dir;
-    const std::string folder = dir.path().string();
-    const int result = SaveOntoDamagedTmpfs(
-        folder, "size=64k",
-        [&] { ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
-        "File access denied");
-    if (result == kCannotMount) {
-        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+// Also where the folder forbids new files, so that the file is written in place: the limit is
+// checked first, and the old file is left whole rather than cut at the limit. The caller
+// ignores SIGXFSZ as the programs' main functions do, so the write fails instead.
+TEST(SaveFaults, AFileSizeLimitIsDiskFullAndKeepsTheOldFile) {
+    for (const bool folderForbidsNewFiles : {false, true}) {
+        SCOPED_TRACE(folderForbidsNewFiles ? "in place" : "a new file");
+        const TempDir dir;
+        const std::string folder = dir / "out";
+        const std::string path = folder + "/Press.tac";
+        std::filesystem::create_directory(folder);
+        const Bytes old(300, 0x7E);
+        WriteBytes(path, old);
+        ::chmod(path.c_str(), 0640);
+        GiveToUnprivileged(folder);
+        GiveToUnprivileged(path);
+        ::chmod(folder.c_str(), folderForbidsNewFiles ? 0555 : 0755);
+        const std::string error = OutputAsUnprivileged([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{500, 500};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return SaveError(TacticBlock{}, path);
+        });
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(error, "Disk full");
+        EXPECT_EQ(ReadBytes(path), old);
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640U);
+        EXPECT_EQ(status.st_uid, UnprivilegedUid());
+        EXPECT_EQ(FilesUnder(folder), std::vector<std::string>{"Press.tac"});
     }
-    EXPECT_EQ(result, 0);
 }
 
-TEST(SaveFaults, ADeviceOrAFifoIsNeverReplaced) {
+// Only a regular file is ever replaced, named or behind a link, whatever the caller asked for:
+// a rename would put a plain file in the place of a device or a FIFO (run as root, of
+// /dev/null itself). What no replace may touch is refused as such when the caller keeps
+// existing files too.
+TEST(SaveFaults, WhatIsNotARegularFileIsNeverReplaced) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.tac").c_str(), 0644), 0);
-    // A device would do as well, but a failing test must not replace one of the machine's.
-    std::filesystem::create_symlink("pipe.tac", dir.path() / "link.tac");
-    for (const std::string& chosen : {dir / "pipe.tac", dir / "link.tac"}) {
-        EXPECT_EQ(SaveError(TacticBlock{}, chosen), "File access denied") << chosen;
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket.tac";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listening);
+    std::filesystem::create_directory(dir.path() / "folder.tac");
+    // Links to a device, a FIFO and a folder. Root's device is a null device of the test's own,
+    // so that a save that does replace it spares the machine's /dev/null; a user cannot replace
+    // that one.
+    std::string device = "/dev/null";
+    if (RunningAsRoot()) {
+        device = dir / "null-device";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    std::filesystem::create_symlink(device, dir.path() / "device.tac");
+    std::filesystem::create_symlink("pipe.tac", dir.path() / "pipe-link.tac");
+    std::filesystem::create_symlink("folder.tac", dir.path() / "folder-link.tac");
+    const std::vector<std::string> before = dir.entries();
+    for (const char* name : {"pipe.tac", "socket.tac", "folder.tac", "device.tac", "pipe-link.tac",
+                             "folder-link.tac"}) {
+        for (const ExistingFile existing : {ExistingFile::Replace, ExistingFile::Keep}) {
+            SCOPED_TRACE(std::string(name) +
+                         (existing == ExistingFile::Keep ? ", keeping" : ", replacing"));
+            EXPECT_EQ(SaveError(TacticBlock{}, dir / name, existing), "File access denied");
+        }
     }
     EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pipe.tac"));
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.tac", "pipe.tac"}));
+    EXPECT_TRUE(std::filesystem::is_socket(dir.path() / "socket.tac"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder.tac"));
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+    EXPECT_EQ(dir.entries(), before);
 }
 
 TEST(SaveFaults, AFolderVanishingBetweenDialogAndWriteIsReported) {

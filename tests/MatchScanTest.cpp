@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <atomic>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MatchBuilder.h"
@@ -243,6 +246,8 @@ TEST(ScanBytes, ReportsOffsetsBeyondFourGibibytes) {
     EXPECT_EQ(outcome.captures[1].offset, zeros + 901);
 }
 
+// Everything offered as a match that is no regular file: none may block waiting for a writer
+// or be read without end.
 TEST(FindTactics, RefusesWhatIsNotARegularFileAtOnce) {
     TempDir dir;
     const std::string folder = dir / "folder.pkm";
@@ -258,7 +263,12 @@ TEST(FindTactics, RefusesWhatIsNotARegularFileAtOnce) {
 #else
     const std::string fifo = dir / "pipe.pkm";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    paths.insert(paths.end(), {fifo, "/dev/null"});
+    std::filesystem::create_symlink(dir / "nowhere.pkm", dir.path() / "dangling.pkm");
+    std::filesystem::create_symlink(dir / "loop-b.pkm", dir.path() / "loop-a.pkm");
+    std::filesystem::create_symlink(dir / "loop-a.pkm", dir.path() / "loop-b.pkm");
+    // Devices that read as empty, as endless zeros and as endless noise.
+    paths.insert(paths.end(), {fifo, "/dev/null", "/dev/zero", "/dev/urandom", dir / "dangling.pkm",
+                               dir / "loop-a.pkm"});
 #endif
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
@@ -268,6 +278,44 @@ TEST(FindTactics, RefusesWhatIsNotARegularFileAtOnce) {
     CloseHandle(server);
 #endif
 }
+
+#ifndef _WIN32
+// Names that are not valid UTF-8 name no file on Windows; a match there cannot be resized while
+// the scan holds it.
+TEST(MatchFaults, OddFileNamesScanLikeAnyOther) {
+    TempDir dir;
+    for (const std::string& name :
+         {std::string("with space.pkm"), std::string("quote's \"double\".pkm"),
+          std::string("new\nline.pkm"), std::string("not utf-8 \xFF\xFE.pkm"),
+          std::string("-starts with a dash.pkm")}) {
+        SCOPED_TRACE(name);
+        WriteBytes(dir / name, PatternedMatch(4000, {100, 2000}));
+        const ScanOutcome outcome = RunFindTactics(dir / name);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.captures.size(), 2U);
+    }
+}
+
+TEST(MatchFaults, AFileChangingUnderTheScanEndsNormallyOrInAReadError) {
+    TempDir dir;
+    const std::string path = dir / "changing.pkm";
+    WriteBytes(path, Bytes(3 * kScanBufferSize, 0x00));
+    std::atomic<bool> stop = false;
+    std::thread changer([&] {
+        // Truncate and regrow, so the scan meets both a shrinking and a growing file.
+        while (!stop) {
+            std::filesystem::resize_file(path, 1000);
+            std::filesystem::resize_file(path, 3 * kScanBufferSize);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        const std::string error = RunFindTactics(path).error;
+        EXPECT_TRUE(error.empty() || error == "Stream read error") << error;
+    }
+    stop = true;
+    changer.join();
+}
+#endif
 
 class ScanMatchTest : public ::testing::Test {
 protected:

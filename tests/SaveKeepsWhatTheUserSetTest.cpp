@@ -31,25 +31,7 @@ const Bytes kOld(700, 0x7E);
 
 // The message of a save run by the unprivileged caller, "" when it succeeded.
 std::string SaveErrorAsUnprivileged(const std::string& chosen) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return "<no pipe>";
-    }
-    const int status = AsUnprivilegedUser([&] {
-        ::close(pipe[0]);
-        const std::string error = SaveError(BlockOf(0x44), chosen);
-        return ::write(pipe[1], error.data(), error.size()) == static_cast<ssize_t>(error.size())
-                   ? 0
-                   : 1;
-    });
-    ::close(pipe[1]);
-    std::string error;
-    char buffer[256];
-    for (ssize_t count = 0; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        error.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipe[0]);
-    return status == 0 ? error : "<caller failed, status " + std::to_string(status) + ">";
+    return OutputAsUnprivileged([&] { return SaveError(BlockOf(0x44), chosen); });
 }
 
 struct stat StatusOf(const std::string& path) {

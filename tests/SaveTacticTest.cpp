@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,29 +133,6 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file", "folder.tac"}));
 }
-
-#ifndef _WIN32
-// Runs a save under a file-size limit and prints its error; meant for a death-test child. The
-// child ignores SIGXFSZ as the programs' main functions do, so the write fails instead.
-[[noreturn]] void SaveUnderFileSizeLimit(const std::string& path, rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::fputs(SaveError(BlockOf(1), path).c_str(), stderr);
-    std::exit(0);
-}
-
-TEST(SaveTactic, AFileSizeLimitReportsDiskFullAndKeepsTheOldFile) {
-    TempDir dir;
-    const std::string path = dir / "Press.tac";
-    const Bytes old(100, 0x7E);
-    WriteBytes(path, old);
-    // In a child, so that the limit binds nothing else.
-    EXPECT_EXIT(SaveUnderFileSizeLimit(path, 500), ::testing::ExitedWithCode(0), "^Disk full$");
-    EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
-}
-#endif
 
 }  // namespace
 

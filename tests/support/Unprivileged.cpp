@@ -35,6 +35,27 @@ int AsUnprivilegedUser(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string OutputAsUnprivileged(const std::function<std::string()>& body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return "<no pipe>";
+    }
+    const int status = AsUnprivilegedUser([&] {
+        ::close(pipe[0]);
+        const std::string text = body();
+        return ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                               : 1;
+    });
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t count = 0; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipe[0]);
+    return status == 0 ? text : "<caller failed, status " + std::to_string(status) + ">";
+}
+
 std::vector<std::string> UnprivilegedLauncher() {
     if (!RunningAsRoot()) {
         return {};

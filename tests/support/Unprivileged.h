@@ -28,6 +28,10 @@ gid_t UnprivilegedGid();
 // code), or 128 + the signal when the child was killed.
 int AsUnprivilegedUser(const std::function<int()>& body);
 
+// Runs body as AsUnprivilegedUser does and returns the text it produced, or a text that says
+// why there is none (the child could not drop its rights, died or could not hand the text over).
+std::string OutputAsUnprivileged(const std::function<std::string()>& body);
+
 // The launcher words (for RunProgram) that start a program as the unprivileged caller.
 std::vector<std::string> UnprivilegedLauncher();
 

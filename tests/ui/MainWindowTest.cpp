@@ -103,7 +103,7 @@ private slots:
     void windowIsFixedCentredAndTitled();
     void groupFramesHoldTheirLabelAndButton();
     void menuHoldsMatchExitAndAbout();
-    void loadFollowsTheStateTable();
+    void loadShowsEachSlotState();
     void errorBoxShowsTheMessageWithTheFullStopRule_data();
     void errorBoxShowsTheMessageWithTheFullStopRule();
     void saveWritesTheSlotUnderTheChosenName_data();
@@ -244,17 +244,15 @@ void TestMainWindow::menuHoldsMatchExitAndAbout() {
     QCOMPARE(match->actions()[0]->text(), QStringLiteral("&Load"));
 }
 
-void TestMainWindow::loadFollowsTheStateTable() {
+// Which state follows which command is the window logic's test; here each state a slot can be
+// in, and the error box, as this window draws them.
+void TestMainWindow::loadShowsEachSlotState() {
     TempDir dir;
     const QString none = fromStd(dir / "none.pkm");
     const QString one = fromStd(dir / "one.pkm");
-    const QString cut = fromStd(dir / "cut.pkm");
     const QString missing = fromStd(dir / "missing.pkm");
     WriteBytes(none.toStdString(), MatchOf({2000, {}, 0x55}));
     WriteBytes(one.toStdString(), MatchOf({2000, {{100, BlockOf(0x10)}}, 0x55}));
-    // The second block runs short.
-    WriteBytes(cut.toStdString(),
-               MatchOf({1500, {{10, BlockOf(0x10)}, {1000, BlockOf(0x20)}}, 0x55}));
     const QString two = SampleMatchPath();
 
     struct Step {
@@ -265,22 +263,12 @@ void TestMainWindow::loadFollowsTheStateTable() {
         QString error;  // the error box's text; empty when none may appear
     };
     const std::vector<Step> steps = {
-        {"a cancel at start changes nothing",
-         std::nullopt,
-         kNotLoaded,
-         kNotLoaded,
-         false,
-         false,
-         {}},
-        {"no tactic: both slots stay never loaded", none, kNotLoaded, kNotLoaded, false, false, {}},
-        {"two tactics: both loaded", two, kLoaded, kLoaded, true, true, {}},
-        {"a cancel leaves the loaded state", std::nullopt, kLoaded, kLoaded, true, true, {}},
-        {"one tactic: slot 2 goes stale", one, kLoaded, kLoaded, true, false, {}},
-        {"two tactics again: both loaded", two, kLoaded, kLoaded, true, true, {}},
-        {"a file that cannot be opened disables both and keeps the labels", missing, kLoaded,
-         kLoaded, false, false, QStringLiteral("Cannot open file ") + missing + '.'},
-        {"a block cut short: the capture before it stays", cut, kLoaded, kLoaded, true, false,
-         QStringLiteral("Stream read error.")},
+        {"never loaded", none, kNotLoaded, kNotLoaded, false, false, {}},
+        {"loaded", two, kLoaded, kLoaded, true, true, {}},
+        {"a cancel changes nothing", std::nullopt, kLoaded, kLoaded, true, true, {}},
+        {"slot 2 stale", one, kLoaded, kLoaded, true, false, {}},
+        {"a failed load: the error box, both stale", missing, kLoaded, kLoaded, false, false,
+         QStringLiteral("Cannot open file ") + missing + '.'},
     };
 
     TForm1 form;
