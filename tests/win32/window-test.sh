@@ -522,7 +522,7 @@ read -r client_x client_y frame_x frame_y < <(sed -nE \
     '1s/.* at (-?[0-9]+),(-?[0-9]+) frame (-?[0-9]+),(-?[0-9]+) .*/\1 \2 \3 \4/p' <<<"$listing")
 convert "$shots/about-box.png" -crop "70x32+$((client_x - frame_x + 16))+$((client_y - frame_y + 16))" \
     +repage "$work/logo-shown.ppm"
-convert "$(dirname "$0")/../../ui/logo/logo.jpg" "$work/logo-decoded.ppm"
+convert "$(dirname "$0")/../../art/logo/logo.jpg" "$work/logo-decoded.ppm"
 cmp -s "$work/logo-shown.ppm" "$work/logo-decoded.ppm" ||
     fail "the logo shown differs from the decoded picture ($work/logo-shown.ppm)"
 

@@ -40,8 +40,6 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
-    void layOut(UINT dpi);
-    void onDpiChanged(UINT dpi, const RECT& suggested);
     void showLogo();
     HBRUSH colourLabel(HDC dc, HWND label) const;
     bool setCursorOver(HWND control) const;

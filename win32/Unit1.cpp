@@ -102,6 +102,7 @@ TForm1::TForm1(HINSTANCE instance, TApplication& application)
       SaveDialog1(FileDialog::Kind::Save, L"FM'05 Tactics\0*.tac\0"),
       m_instance(instance),
       m_application(application.Handle()),
+      m_layout({kClientWidth, kClientHeight}),
       m_groupFont(m_layout.addFont(L"Times New Roman", 19)),
       m_statusFont(m_layout.addFont(L"Times New Roman", 16, {.italic = true})),
       m_buttonFont(m_layout.addFont(L"Times New Roman", 11)) {
@@ -111,7 +112,7 @@ TForm1::TForm1(HINSTANCE instance, TApplication& application)
         0, kClientWidth, kClientHeight, m_application,
         LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1)), instance, this);
     createControls();
-    layOut(WindowDpi(m_window));
+    m_layout.apply(m_window, WindowDpi(m_window));
     RECT frame{};
     GetWindowRect(m_window, &frame);
     const POINT place = CentredOnScreen({frame.right - frame.left, frame.bottom - frame.top});
@@ -134,22 +135,6 @@ void TForm1::createControls() {
     for (const int k : {1, 2}) {
         createGroup(k);
     }
-}
-
-// The layout at `dpi`: controls, fonts and the client area, scaled from 96 DPI.
-void TForm1::layOut(UINT dpi) {
-    m_layout.apply(dpi);
-    const SIZE size =
-        WindowSizeForClient(m_window, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi));
-    SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Moved to a monitor of another DPI: laid out again, where the system suggests.
-void TForm1::onDpiChanged(UINT dpi, const RECT& suggested) {
-    layOut(dpi);
-    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::createGroup(int k) {
@@ -214,7 +199,7 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             onActivate(LOWORD(wParam) != WA_INACTIVE);
             return 0;
         case WM_DPICHANGED:
-            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            m_layout.applyMoved(m_window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_DROPFILES:
             WMDropFiles(reinterpret_cast<HDROP>(wParam));

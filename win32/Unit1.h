@@ -70,8 +70,6 @@ private:
 
     void createControls();
     void createGroup(int k);
-    void layOut(UINT dpi);
-    void onDpiChanged(UINT dpi, const RECT& suggested);
     HWND createTooltip(HWND button);
     void onCommand(int id, int notification);
     void onActivate(bool active);

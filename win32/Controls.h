@@ -54,21 +54,30 @@ int Scaled(int pixels, UINT dpi);
 PixelRect Scaled(const PixelRect& rect, UINT dpi);
 
 // The controls of one window with their places and fonts as the layout gives them at 96 DPI,
-// put in place at any DPI: at the start and again when the window moves to a monitor of
-// another DPI.
+// put in place at any DPI with the window's client area: at the start and again when the window
+// moves to a monitor of another DPI.
 class DpiLayout {
 public:
+    // The layout of a window whose client area is `client` at 96 DPI.
+    explicit DpiLayout(SIZE client) : m_client(client) {}
+
     // A font of the layout, by its height in pixels at 96 DPI; returns its number.
     int addFont(const wchar_t* face, int pixelHeight, FontStyle style = {});
     // A control at `at` (client coordinates at 96 DPI) in font number `font` (-1: none); a label
     // that `fitsText` is sized to its text in its font, keeping its place.
     void add(HWND control, const PixelRect& at, int font, bool fitsText = false);
 
-    // Makes the fonts at `dpi` and puts every control in place in them.
-    void apply(UINT dpi);
+    // Lays `window` out at `dpi`: makes the fonts at `dpi`, puts every control in place in them,
+    // sizes the client area and has the whole window drawn again.
+    void apply(HWND window, UINT dpi);
+    // `window` moved to a monitor of another DPI (WM_DPICHANGED): laid out again at `dpi`, and
+    // put where the system suggests.
+    void applyMoved(HWND window, UINT dpi, const RECT& suggested);
     [[nodiscard]] UINT dpi() const { return m_dpi; }
 
 private:
+    void placeControls(UINT dpi);
+
     struct FontSpec {
         const wchar_t* face;
         int pixelHeight;
@@ -83,6 +92,7 @@ private:
     std::vector<FontSpec> m_fontSpecs;
     std::vector<Font> m_fonts;
     std::vector<Placed> m_controls;
+    SIZE m_client;
     UINT m_dpi = 96;
 };
 

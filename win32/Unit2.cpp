@@ -87,6 +87,7 @@ HBITMAP bitmapOf(const velloquin::RgbImage& picture) {
 
 TAboutBox::TAboutBox(HINSTANCE instance, HWND owner, velloquin::WindowLogic& logic)
     : m_logic(logic),
+      m_layout({kClientWidth, kClientHeight}),
       m_font(m_layout.addFont(L"MS Sans Serif", 11)),
       m_productFont(m_layout.addFont(L"Arial", 16, {.bold = true})),
       m_linkFont(m_layout.addFont(L"MS Sans Serif", 11, {.bold = true, .underline = true})),
@@ -97,24 +98,7 @@ TAboutBox::TAboutBox(HINSTANCE instance, HWND owner, velloquin::WindowLogic& log
                                0, kClientWidth, kClientHeight, owner, nullptr, instance, this);
     createControls();
     showLogo();
-    layOut(WindowDpi(m_window));
-}
-
-// The layout at `dpi`: controls, fonts, the panel and the client area, scaled from 96 DPI.
-void TAboutBox::layOut(UINT dpi) {
-    m_layout.apply(dpi);
-    const SIZE size =
-        WindowSizeForClient(m_window, Scaled(kClientWidth, dpi), Scaled(kClientHeight, dpi));
-    SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(m_window, nullptr, TRUE);
-}
-
-// Moved to a monitor of another DPI: laid out again, where the system suggests.
-void TAboutBox::onDpiChanged(UINT dpi, const RECT& suggested) {
-    layOut(dpi);
-    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_layout.apply(m_window, WindowDpi(m_window));
 }
 
 TAboutBox::~TAboutBox() {
@@ -241,7 +225,7 @@ LRESULT TAboutBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             paintPanel();
             return 0;
         case WM_DPICHANGED:
-            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            m_layout.applyMoved(m_window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         default:
             break;

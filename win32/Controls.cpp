@@ -80,8 +80,23 @@ void DpiLayout::add(HWND control, const PixelRect& at, int font, bool fitsText) 
     m_controls.push_back({control, at, font, fitsText});
 }
 
+void DpiLayout::apply(HWND window, UINT dpi) {
+    placeControls(dpi);
+    const SIZE size = WindowSizeForClient(window, Scaled(static_cast<int>(m_client.cx), dpi),
+                                          Scaled(static_cast<int>(m_client.cy), dpi));
+    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void DpiLayout::applyMoved(HWND window, UINT dpi, const RECT& suggested) {
+    apply(window, dpi);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The controls change to the new fonts before the old ones are deleted.
-void DpiLayout::apply(UINT dpi) {
+void DpiLayout::placeControls(UINT dpi) {
     std::vector<Font> fonts;
     for (const FontSpec& spec : m_fontSpecs) {
         fonts.push_back(PixelFont(spec.face, Scaled(spec.pixelHeight, dpi), spec.style));

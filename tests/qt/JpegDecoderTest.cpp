@@ -57,7 +57,7 @@ private slots:
 
 void TestJpegDecoder::decodesTheLogo_data() {
     QTest::addColumn<QPoint>("pixel");
-    QTest::addColumn<QColor>("colour");  // as drawn in ui/logo/logo.svg
+    QTest::addColumn<QColor>("colour");  // as drawn in art/logo/logo.svg
     QTest::newRow("black background") << QPoint(0, 0) << QColor(QRgb{0x000000});
     QTest::newRow("match page") << QPoint(3, 6) << QColor(QRgb{0xeeeeee});
     QTest::newRow("pitch") << QPoint(9, 16) << QColor(QRgb{0x2f9a45});

@@ -1,0 +1,38 @@
+// The application start of the desktop program on Windows (Win32). qt/Project1.cpp starts the
+// Linux program in the same four steps; the comments of each step say where the two differ.
+
+#include "Unit1.h"
+// commctrl.h needs windows.h, which Unit1.h brings, before it.
+#include <commctrl.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int showCommand) {
+    // 1. The process, before any window: the common controls the windows use (buttons, labels,
+    // tooltips) are readied. The Linux program blocks its termination signals here instead;
+    // Windows tells the windows of a closing session by messages.
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    // 2. The application object: the application window, which carries the title "Velloquin",
+    // the program's icon and the taskbar button.
+    TApplication Application(instance);
+
+    // 3. The main window, which the application window owns and which creates the about box
+    // hidden, shown as the program was asked to start (normal, minimised, maximised).
+    TForm1 Form1(instance, Application);
+    Form1.show(showCommand);
+
+    // 4. The message loop until the main window closes or Exit ends the process. The about box,
+    // then the main window, get the first look at each message for their keys (Enter, Esc,
+    // Tab), as a dialog's loop gives them; Qt's widgets handle their keys themselves.
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (Form1.AboutBox().preTranslateMessage(message) || Form1.preTranslateMessage(message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
