@@ -4,8 +4,6 @@
 
 #include <limits>
 
-#include "velloquin/CorePath.h"
-
 namespace velloquin {
 
 std::optional<std::wstring> WidePath(std::string_view path) {
@@ -44,8 +42,8 @@ std::string Utf8FromWide(std::wstring_view text) {
     return utf8;
 }
 
-std::string CorePathFromWide(std::wstring_view path) {
-    return WithNativeSeparators(Utf8FromWide(path));
+Path PathFromWide(std::wstring_view path) {
+    return Path(Utf8FromWide(path));
 }
 
 }  // namespace velloquin
