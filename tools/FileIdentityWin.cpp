@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "FileIdentity.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "FolderRead.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 

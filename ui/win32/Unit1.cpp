@@ -9,7 +9,7 @@
 #include "Resources.h"
 #include "WindowProcedure.h"
 #include "WindowTexts.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "velloquin/WindowsText.h"
-
 #include <windows.h>
 
 #include <limits>
+
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 
