@@ -1,6 +1,6 @@
 #pragma once
 
-// The 8-bit code a tactic name stores for one character. AnsiCode.cpp holds the table used
+// The 8-bit code a tactic name stores for one character. AnsiCodePosix.cpp holds the table used
 // where there is no system ANSI code page, AnsiCodeWin.cpp the Windows side.
 
 #include <cstdint>

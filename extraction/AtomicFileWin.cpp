@@ -11,7 +11,7 @@
 #include "AtomicFile.h"
 #include "FileCallsWin.h"
 #include "IoErrorCodes.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 

@@ -4,7 +4,7 @@
 
 #include "MatchFile.h"
 #include "velloquin/ErrorText.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 

@@ -6,6 +6,7 @@
 #include "AnsiCode.h"
 #include "AtomicFile.h"
 #include "IoErrorCodes.h"
+#include "velloquin/Path.h"
 
 namespace velloquin {
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::string_view kExtension = ".tac";
 constexpr std::string_view kPersonName = "Quorvanteles";
-
-#ifdef _WIN32
-constexpr std::string_view kComponentSeparators = "\\:";
-#else
-constexpr std::string_view kComponentSeparators = "/";
-#endif
 
 char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -106,19 +101,13 @@ void appendUtf8(std::string& out, char32_t character) {
     }
 }
 
-// Where the last path component starts.
-std::size_t lastComponentStart(std::string_view path) {
-    const std::size_t separator = path.find_last_of(kComponentSeparators);
-    return separator == std::string_view::npos ? 0 : separator + 1;
-}
-
 // Windows drops the dots and spaces that end a file's name when it creates the file, so "x.tac.."
 // is stored as "x.tac": the name rule is applied to the name stored. A component of nothing but
 // dots and spaces ("..", the folder above) stays as it is.
 std::string withoutTrailingDotsAndSpaces(std::string_view chosen) {
     std::string path(chosen);
 #ifdef _WIN32
-    const std::size_t start = lastComponentStart(path);
+    const std::size_t start = FileNameStart(path);
     const std::size_t last = path.find_last_not_of(". ");
     if (last != std::string::npos && last >= start) {
         path.resize(last + 1);
@@ -141,7 +130,7 @@ bool IsReservedDeviceName(std::string_view path) {
 #ifdef _WIN32
     // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and COM and LPT with a superscript 1, 2 or 3), CONIN$ and
     // CONOUT$, whatever follows their first dot, spaces before it ignored.
-    std::string_view name = path.substr(lastComponentStart(path));
+    std::string_view name = path.substr(FileNameStart(path));
     name = name.substr(0, name.find('.'));
     name = name.substr(0, name.find_last_not_of(' ') + 1);
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
@@ -167,7 +156,7 @@ TacticDestination DestinationFromChosenName(std::string_view chosen) {
     if (!containsIgnoringAsciiCase(path, kExtension)) {
         path += kExtension;
     }
-    std::string name = path.substr(lastComponentStart(path));
+    std::string name = path.substr(FileNameStart(path));
     const std::vector<std::size_t> starts = characterStarts(name);
     if (starts.size() >= kExtension.size()) {
         name.resize(starts[starts.size() - kExtension.size()]);

@@ -1,14 +1,7 @@
 #include "QtPath.h"
 
-#include <QDir>
 #include <QFile>
 
-#include "velloquin/CorePath.h"
-
-std::string CorePathFromQString(const QString& path) {
-#ifdef Q_OS_WIN
-    return velloquin::WithNativeSeparators(QDir::toNativeSeparators(path).toStdString());
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
+velloquin::Path PathFromQString(const QString& path) {
+    return velloquin::Path(QFile::encodeName(path).toStdString());
 }

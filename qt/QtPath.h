@@ -1,10 +1,10 @@
 #pragma once
 
-// Names from Qt (a dialog's answer, a dropped file) as the core takes them, turned once here:
-// the system's file name bytes on POSIX; UTF-8 with backslashes on Windows, whatever the ANSI
-// code page and whichever slash Qt used.
+// Names from Qt (a dialog's answer, a dropped file) as the core takes them, turned once here into
+// the system's file name bytes. The Qt front end runs on Linux alone; Windows has its own.
 
 #include <QString>
-#include <string>
 
-std::string CorePathFromQString(const QString& path);
+#include "velloquin/Path.h"
+
+velloquin::Path PathFromQString(const QString& path);

@@ -25,7 +25,7 @@ std::optional<std::string> corePath(const std::optional<QString>& chosen) {
     if (!chosen) {
         return std::nullopt;
     }
-    return CorePathFromQString(*chosen);
+    return PathFromQString(*chosen).string();
 }
 
 // The match a drop carries, by the rule both windows share: the drop's files as the core names
@@ -36,7 +36,8 @@ std::optional<std::string> droppedMatch(const QMimeData* data) {
     }
     std::vector<std::string> files;
     for (const QUrl& url : data->urls()) {
-        files.push_back(url.isLocalFile() ? CorePathFromQString(url.toLocalFile()) : std::string());
+        files.push_back(url.isLocalFile() ? PathFromQString(url.toLocalFile()).string()
+                                          : std::string());
     }
     return velloquin::DroppedMatch(files);
 }

@@ -15,52 +15,21 @@
 #include "KnownTactics.h"
 #include "PlainWords.h"
 #include "ProgressLine.h"
-#include "velloquin/CorePath.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
+#include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
 
 namespace velloquin {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kFolderSeparators = "\\/:";
-constexpr char kFolderSeparator = '\\';
-#else
-constexpr std::string_view kFolderSeparators = "/";
-constexpr char kFolderSeparator = '/';
-#endif
-
-// The match's file name without its folder and its last extension: "some/path/Derby.pkm" gives
-// "Derby". A leading dot starts a hidden file's name, not an extension.
-std::string matchStem(std::string_view match) {
-    const std::size_t slash = match.find_last_of(kFolderSeparators);
-    std::string_view name = slash == std::string_view::npos ? match : match.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string_view::npos && dot > 0) {
-        name = name.substr(0, dot);
-    }
-    return std::string(name);
-}
-
-// "DIR/" for --directory DIR, with a separator added where DIR ends without one; empty for the
-// current folder.
-std::string folderPrefix(const Options& options) {
-    std::string prefix;
-    if (options.directory) {
-        prefix = *options.directory;
-        if (prefix.empty() || kFolderSeparators.find(prefix.back()) == std::string_view::npos) {
-            prefix += kFolderSeparator;
-        }
-    }
-    return prefix;
-}
-
-// DIR/Derby-k.tac, chosen with its extension: a DIR or stem that holds ".tac" would otherwise
-// keep the name rule from adding it and cut "-k" short in the tactic name.
-std::string defaultName(const Options& options, const std::string& match, int slot) {
-    return folderPrefix(options) + matchStem(match) + "-" + std::to_string(slot) + ".tac";
+// DIR/Derby-k.tac for tactic k of some/path/Derby.pkm, chosen with its extension: a DIR or stem
+// that holds ".tac" would otherwise keep the name rule from adding it and cut "-k" short in the
+// tactic name.
+Path defaultName(const Options& options, const std::string& match, int slot) {
+    const std::string name = Path(match).stem() + "-" + std::to_string(slot) + ".tac";
+    return options.directory.value_or(Path()) / name;
 }
 
 // "3 matches", "1 match".
@@ -172,20 +141,6 @@ std::string shellEscaped(std::string_view name) {
     return shown;
 }
 
-// A path's folder, with its separator ("" for the current folder), and its last component.
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
-PathParts partsOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of(kFolderSeparators);
-    if (separator == std::string::npos) {
-        return {"", path};
-    }
-    return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
 // The name with its ASCII letters in lower case and every other character as one placeholder:
 // names that a file system ignoring case takes for one name share this key.
 std::string caseBlindKey(std::string_view name) {
@@ -201,12 +156,17 @@ std::string caseBlindKey(std::string_view name) {
     return key;
 }
 
-bool sameFolder(const std::string& a, const std::string& b) {
+// The folder as the system names it: "." for the current folder, whose Path is empty.
+std::string folderName(const Path& folder) {
+    return folder.string().empty() ? "." : folder.string();
+}
+
+bool sameFolder(const Path& a, const Path& b) {
     if (a == b) {
         return true;
     }
-    const std::optional<FileIdentity> identity = IdentityOf(a.empty() ? "." : a);
-    return identity && identity == IdentityOf(b.empty() ? "." : b);
+    const std::optional<FileIdentity> identity = IdentityOf(folderName(a));
+    return identity && identity == IdentityOf(folderName(b));
 }
 
 // The files this run has written: by identity, so that another spelling of a path or a link
@@ -215,30 +175,28 @@ bool sameFolder(const std::string& a, const std::string& b) {
 // folder, or one the folder takes for it because it ignores case, is the same file.
 class WrittenFiles {
 public:
-    void add(const std::string& file, const std::string& match) {
-        if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+    void add(const Path& file, const std::string& match) {
+        if (const std::optional<FileIdentity> identity = IdentityOf(file.string())) {
             m_writers.emplace(*identity, match);
         }
-        PathParts parts = partsOf(file);
-        std::vector<Written>& sameKey = m_byName[caseBlindKey(parts.name)];
-        sameKey.push_back({std::move(parts), match});
+        m_byName[caseBlindKey(file.fileName())].push_back({file, match});
     }
 
     // The match whose tactic was written to file earlier in this run, if any.
-    [[nodiscard]] std::optional<std::string> writerOf(const std::string& file) const {
-        if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+    [[nodiscard]] std::optional<std::string> writerOf(const Path& file) const {
+        if (const std::optional<FileIdentity> identity = IdentityOf(file.string())) {
             if (const auto writer = m_writers.find(*identity); writer != m_writers.end()) {
                 return writer->second;
             }
         }
-        const PathParts parts = partsOf(file);
-        const auto written = m_byName.find(caseBlindKey(parts.name));
+        const auto written = m_byName.find(caseBlindKey(file.fileName()));
         if (written == m_byName.end()) {
             return std::nullopt;
         }
         for (const Written& earlier : written->second) {
-            if (sameFolder(earlier.parts.folder, parts.folder) &&
-                (earlier.parts.name == parts.name || foundAs(parts, earlier.parts.name))) {
+            if (sameFolder(earlier.file.folder(), file.folder()) &&
+                (earlier.file.fileName() == file.fileName() ||
+                 foundAs(file, earlier.file.fileName()))) {
                 return earlier.match;
             }
         }
@@ -247,15 +205,15 @@ public:
 
 private:
     struct Written {
-        PathParts parts;
+        Path file;
         std::string match;
     };
 
     // Whether the folder finds a file under the name asked for although it lists it only under
     // the name written: it ignores case.
-    static bool foundAs(const PathParts& asked, const std::string& written) {
-        return IdentityOf(asked.folder + asked.name) &&
-               !FolderListsName(asked.folder, asked.name) && FolderListsName(asked.folder, written);
+    static bool foundAs(const Path& asked, const std::string& written) {
+        return IdentityOf(asked.string()) && !FolderListsName(asked.folder(), asked.fileName()) &&
+               FolderListsName(asked.folder(), written);
     }
 
     std::map<FileIdentity, std::string> m_writers;
@@ -282,8 +240,7 @@ public:
 
     int run() {
         if (m_options.unique) {
-            const std::string prefix = WithNativeSeparators(folderPrefix(m_options));
-            m_known.addFolder(prefix.empty() ? "." : prefix, prefix);
+            m_known.addFolder(m_options.directory.value_or(Path()));
         }
         const std::size_t total = m_options.matches.size();
         for (std::size_t done = 0; done < total; ++done) {
@@ -413,12 +370,12 @@ private:
             }
             return;
         }
-        const std::string chosen = WithNativeSeparators(
-            m_options.output ? *m_options.output : defaultName(m_options, match, tactic.slot));
-        const std::string file = DestinationFromChosenName(chosen).path;
+        const std::string chosen =
+            m_options.output.value_or(defaultName(m_options, match, tactic.slot)).string();
+        const Path file(DestinationFromChosenName(chosen).path);
         // --force replaces what was there before the run, never what the run itself wrote.
         if (const std::optional<std::string> writer = m_written.writerOf(file)) {
-            fail(match, errName(file) + ": already written from " + errName(*writer) +
+            fail(match, errName(file.string()) + ": already written from " + errName(*writer) +
                             " in this run, not replaced");
             return;
         }
@@ -429,12 +386,12 @@ private:
                 saved = SaveTactic(
                     tactic.block, [&] { return chosen; }, existing);
             },
-            file);
+            file.string());
         if (failure) {
             fail(match, *failure);
             return;
         }
-        m_written.add(saved->path, match);
+        m_written.add(Path(saved->path), match);
         ++m_counts.written;
         if (m_options.unique) {
             m_known.add(tactic.block, TacticHome{saved->path, {}, 0});

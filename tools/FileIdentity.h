@@ -8,6 +8,8 @@
 #include <string>
 #include <tuple>
 
+#include "velloquin/Path.h"
+
 namespace velloquin {
 
 struct FileIdentity {
@@ -24,9 +26,9 @@ struct FileIdentity {
 // when no file can be found there.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// Whether folder ("" for the current one) holds an entry spelled exactly name, as its listing
-// shows the entry: where names ignore case, a look-up of "derby-1.tac" finds "Derby-1.tac" but
-// the listing shows only the latter.
-bool FolderListsName(const std::string& folder, const std::string& name);
+// Whether folder (an empty path for the current one) holds an entry spelled exactly name, as its
+// listing shows the entry: where names ignore case, a look-up of "derby-1.tac" finds "Derby-1.tac"
+// but the listing shows only the latter.
+bool FolderListsName(const Path& folder, const std::string& name);
 
 }  // namespace velloquin

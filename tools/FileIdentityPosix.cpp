@@ -14,8 +14,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool FolderListsName(const std::string& folder, const std::string& name) {
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+bool FolderListsName(const Path& folder, const std::string& name) {
+    DIR* listing = ::opendir(folder.string().empty() ? "." : folder.string().c_str());
     if (listing == nullptr) {
         return false;
     }

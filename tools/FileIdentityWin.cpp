@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "FileIdentity.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 
@@ -31,8 +31,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }
 
 // A search for the exact name returns the entry as the folder stores it.
-bool FolderListsName(const std::string& folder, const std::string& name) {
-    const std::optional<std::wstring> path = WidePath(folder + name);
+bool FolderListsName(const Path& folder, const std::string& name) {
+    const std::optional<std::wstring> path = WidePath((folder / name).string());
     const std::optional<std::wstring> wideName = WidePath(name);
     if (!path || !wideName) {
         return false;

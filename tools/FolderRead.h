@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "velloquin/Path.h"
+
 namespace velloquin {
 
-// Calls onFile with the name (UTF-8 on Windows) of each entry of folder (a core path), in no
-// particular order. A folder that cannot be read has no entries.
-void ForEachEntryName(const std::string& folder,
+// Calls onFile with the name (UTF-8 on Windows) of each entry of folder (an empty path: the
+// current folder), in no particular order. A folder that cannot be read has no entries.
+void ForEachEntryName(const Path& folder,
                       const std::function<void(const std::string& name)>& onFile);
 
 // Up to limit bytes from the start of the regular file at path (a core path), links followed;

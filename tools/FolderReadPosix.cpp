@@ -10,9 +10,9 @@
 
 namespace velloquin {
 
-void ForEachEntryName(const std::string& folder,
+void ForEachEntryName(const Path& folder,
                       const std::function<void(const std::string& name)>& onFile) {
-    DIR* directory = ::opendir(folder.c_str());
+    DIR* directory = ::opendir(folder.string().empty() ? "." : folder.string().c_str());
     if (directory == nullptr) {
         return;
     }

@@ -1,25 +1,18 @@
 #include <windows.h>
 
-#include <string_view>
-
 #include "FolderRead.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 
-void ForEachEntryName(const std::string& folder,
+void ForEachEntryName(const Path& folder,
                       const std::function<void(const std::string& name)>& onFile) {
-    const std::optional<std::wstring> wideFolder = WidePath(folder);
-    if (!wideFolder) {
+    const std::optional<std::wstring> pattern = WidePath((folder / "*").string());
+    if (!pattern) {
         return;
     }
-    // "D:" names the current folder of drive D, and a folder ending in a separator needs none.
-    const bool separated =
-        !wideFolder->empty() &&
-        std::wstring_view(L"\\/:").find(wideFolder->back()) != std::wstring_view::npos;
-    const std::wstring pattern = *wideFolder + (separated ? L"*" : L"\\*");
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+    HANDLE search = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         return;

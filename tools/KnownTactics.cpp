@@ -78,7 +78,7 @@ std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file)
     return block;
 }
 
-void KnownTactics::addFolder(const std::string& folder, const std::string& prefix) {
+void KnownTactics::addFolder(const Path& folder) {
     std::vector<std::string> names;
     ForEachEntryName(folder, [&](const std::string& name) {
         if (endsWithTac(name)) {
@@ -88,9 +88,10 @@ void KnownTactics::addFolder(const std::string& folder, const std::string& prefi
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         // One byte more than the longest tactic file, so that a longer file shows as one.
-        const auto bytes = ReadFileStart(prefix + name, kLongestFile + 1);
+        const std::string file = (folder / name).string();
+        const auto bytes = ReadFileStart(file, kLongestFile + 1);
         if (const auto block = bytes ? BlockOfTacticFile(*bytes) : std::nullopt) {
-            add(*block, TacticHome{prefix + name, {}, 0});
+            add(*block, TacticHome{file, {}, 0});
         }
     }
 }

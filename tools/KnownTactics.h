@@ -14,6 +14,7 @@
 
 #include "Fingerprint.h"
 #include "velloquin/MatchScan.h"
+#include "velloquin/Path.h"
 
 namespace velloquin {
 
@@ -36,12 +37,11 @@ public:
     using BlockHash = std::uint64_t (*)(const TacticBlock&);
     explicit KnownTactics(BlockHash hash = FingerprintOf) : m_hash(hash) {}
 
-    // Adds the tactic of every regular file of folder whose name ends in ".tac" (any case) and
-    // that holds a tactic file; other files are passed over. Each is read and named as prefix
-    // + its name (prefix: the folder ending in a separator, or empty for the current folder).
-    // Files are taken in the order of their names: of two files with one tactic, the first by
-    // name is the one named.
-    void addFolder(const std::string& folder, const std::string& prefix);
+    // Adds the tactic of every regular file of folder (an empty path: the current folder) whose
+    // name ends in ".tac" (any case) and that holds a tactic file; other files are passed over.
+    // Each is read and named as folder / its name. Files are taken in the order of their names:
+    // of two files with one tactic, the first by name is the one named.
+    void addFolder(const Path& folder);
 
     // Adds block at home, unless it is known already.
     void add(const TacticBlock& block, const TacticHome& home);

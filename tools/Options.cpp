@@ -8,12 +8,6 @@ namespace velloquin {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kFolderEnds = "\\/:";
-#else
-constexpr std::string_view kFolderEnds = "/";
-#endif
-
 enum class Option { List, Tactic, Output, Directory, Force, Quiet, Unique, Help, Version };
 
 struct OptionName {
@@ -201,22 +195,22 @@ private:
                     fail("option " + quoted(spelled) + " requires a non-empty NAME");
                     break;
                 }
+                m_options.output = Path(std::string(argument));
                 // "out/" names a folder: the name rule would write a hidden ".tac" there, with
                 // an empty tactic name.
-                if (kFolderEnds.find(argument.back()) != std::string_view::npos) {
+                if (m_options.output->fileName().empty()) {
                     fail("option " + quoted(spelled) + " needs a file NAME, not a folder (use " +
                          "--directory DIR)");
-                    break;
                 }
-                m_options.output = std::string(argument);
                 break;
             case Option::Directory:
-                // An empty DIR would put default names at the root of the file system.
+                // An empty DIR (a script's unset variable) is refused, not taken for the current
+                // folder.
                 if (argument.empty()) {
                     fail("option " + quoted(spelled) + " requires a non-empty DIR");
                     break;
                 }
-                m_options.directory = std::string(argument);
+                m_options.directory = Path(std::string(argument));
                 break;
         }
     }

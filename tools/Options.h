@@ -10,17 +10,19 @@
 #include <variant>
 #include <vector>
 
+#include "velloquin/Path.h"
+
 namespace velloquin {
 
 struct Options {
     bool list = false;
     bool force = false;
     bool quiet = false;
-    bool unique = false;        // each distinct tactic once, the destination folder's included
-    std::optional<int> tactic;  // 1 or 2; none: every tactic found
-    std::optional<std::string> output;     // a name as chosen in the save dialog
-    std::optional<std::string> directory;  // where default names go; none: the current folder
-    std::vector<std::string> matches;      // as given, in order
+    bool unique = false;            // each distinct tactic once, the destination folder's included
+    std::optional<int> tactic;      // 1 or 2; none: every tactic found
+    std::optional<Path> output;     // a name as chosen in the save dialog
+    std::optional<Path> directory;  // where default names go; none: the current folder
+    std::vector<std::string> matches;  // as given, in order, and so shown
 };
 
 struct ShowHelp {};

@@ -8,7 +8,7 @@
 #include "velloquin/TacticFile.h"
 
 #ifdef _WIN32
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 #endif
 
 namespace velloquin {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Pkm2tac.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "WindowLogic.h"
 #include "WindowProcedure.h"
 #include "WindowTexts.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Resources.h"
 #include "WindowProcedure.h"
 #include "WindowTexts.h"
-#include "velloquin/WindowsText.h"
+#include "velloquin/WideText.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::optional<std::string> droppedMatch(HDROP drop) {
         std::wstring path(length + 1, L'\0');
         DragQueryFileW(drop, i, path.data(), length + 1);
         path.resize(length);
-        files.push_back(velloquin::CorePathFromWide(path));
+        files.push_back(velloquin::PathFromWide(path).string());
     }
     return velloquin::DroppedMatch(files);
 }
@@ -360,7 +360,7 @@ std::optional<std::string> TForm1::askFile(FileDialog& dialog) {
     if (!chosen) {
         return std::nullopt;
     }
-    return velloquin::CorePathFromWide(*chosen);
+    return velloquin::PathFromWide(*chosen).string();
 }
 
 std::optional<std::string> TForm1::askMatchFile() {

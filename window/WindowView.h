@@ -5,7 +5,8 @@
 // their own controls; the tests implement it with a recording fake.
 //
 // Slots are numbered 1 and 2. Paths are the core's paths: bytes on POSIX, UTF-8 with
-// backslashes on Windows; each front end converts a dialog's answer once, at its edge.
+// backslashes on Windows; each front end makes a Path (velloquin/Path.h) of a dialog's answer
+// once, at its edge.
 
 #include <optional>
 #include <string>

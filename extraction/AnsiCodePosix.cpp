@@ -1,6 +1,6 @@
-#include "AnsiCode.h"
-
 #include <array>
+
+#include "AnsiCode.h"
 
 namespace velloquin {
 

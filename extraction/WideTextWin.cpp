@@ -1,10 +1,8 @@
-#include "velloquin/WindowsText.h"
-
 #include <windows.h>
 
 #include <limits>
 
-#include "velloquin/CorePath.h"
+#include "velloquin/WideText.h"
 
 namespace velloquin {
 
@@ -44,8 +42,8 @@ std::string Utf8FromWide(std::wstring_view text) {
     return utf8;
 }
 
-std::string CorePathFromWide(std::wstring_view path) {
-    return WithNativeSeparators(Utf8FromWide(path));
+Path PathFromWide(std::wstring_view path) {
+    return Path(Utf8FromWide(path));
 }
 
 }  // namespace velloquin

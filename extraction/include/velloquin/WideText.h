@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "velloquin/Path.h"
+
 namespace velloquin {
 
 // The path as the W functions take it, or nothing when it cannot name a file: it is not valid
@@ -20,7 +22,7 @@ std::wstring WideText(std::string_view text);
 // which no UTF-8 name can hold, becomes U+FFFD.
 std::string Utf8FromWide(std::wstring_view text);
 
-// A path from the Windows API as the core takes it: UTF-8, with backslashes.
-std::string CorePathFromWide(std::wstring_view path);
+// A path from the Windows API (a dialog's answer, a dropped file) as the core takes it.
+Path PathFromWide(std::wstring_view path);
 
 }  // namespace velloquin
