@@ -2,10 +2,10 @@
 
 // The calls the POSIX save makes beyond POSIX, where the system offers them: unnamed files,
 // renames that never replace or that swap two names, space reserved ahead, extended
-// attributes, the append-only and immutable flags of folders. FileCallsLinux.cpp
-// makes Linux's calls; FileCallsPlainPosix.cpp, for other POSIX systems (and for the tests that run
-// the save without them on Linux), answers each as a system that lacks it would, so the save
-// takes its plain POSIX way instead.
+// attributes, the append-only and immutable flags of folders. FileCallsLinux.cpp makes Linux's
+// calls; FileCallsPlainPosix.cpp, for other POSIX systems (and for the tests that run the save
+// without them on Linux), answers each as a system that lacks it would, so the save takes its
+// plain POSIX way instead.
 //
 // Each returns what the system call returns and sets errno as it does.
 
