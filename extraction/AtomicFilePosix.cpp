@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -385,7 +386,8 @@ void copyAttributes(int from, int to) {
 // group of its own).
 void copyOwner(int to, const struct stat& old) {
     if (::fchown(to, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(to, static_cast<uid_t>(-1), old.st_gid);
+        // Failing this too, the new file stays the caller's, as any replacement by it would.
+        std::ignore = ::fchown(to, static_cast<uid_t>(-1), old.st_gid);
     }
 }
 

@@ -325,10 +325,12 @@ private:
                 }
             }
         }
-        m_counts.matchesRead += scanFailure ? 0 : 1;
         if (scanFailure) {
             fail(match, withMatchShown(*scanFailure, match));
-        } else if (m_options.tactic && !anyWanted) {
+            return;
+        }
+        ++m_counts.matchesRead;
+        if (m_options.tactic && !anyWanted) {
             fail(match, "tactic " + std::to_string(*m_options.tactic) + " not found");
         } else if (found.empty() && m_options.list) {
             out() << outName(match) << ": no tactic found\n";
