@@ -42,6 +42,15 @@ std::optional<Bytes> ContentOf(const std::string& path) {
     return ReadBytes(path);
 }
 
+// Runs the built pkm2tac as RunPkm2tacProgram does, but as the unprivileged caller, through
+// launcher when given.
+ProgramResult RunPkm2tacAsUnprivileged(const std::vector<std::string>& args, const fs::path& cwd,
+                                       const std::vector<std::string>& launcher = {}) {
+    std::vector<std::string> words = UnprivilegedLauncher();
+    words.insert(words.end(), launcher.begin(), launcher.end());
+    return RunProgram(RunnableByUnprivileged(PKM2TAC_PATH), args, cwd, {}, words);
+}
+
 // Links another user planted in a sticky world-writable folder (say /tmp) for a run that
 // writes into that folder.
 TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
@@ -94,10 +103,9 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
             args.insert(args.begin(), "-f");
         }
         // Another user needs a process of its own; root's runs stay in this one.
-        const ProgramResult result =
-            c.caller == Caller::Root
-                ? RunPkm2tacInProcess(args, dir.path())
-                : RunPkm2tacProgram(args, dir.path(), {}, UnprivilegedLauncher());
+        const ProgramResult result = c.caller == Caller::Root
+                                         ? RunPkm2tacInProcess(args, dir.path())
+                                         : RunPkm2tacAsUnprivileged(args, dir.path());
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
         const std::string target = (fs::path(dir / "shared") / c.linkTarget).lexically_normal();
@@ -195,16 +203,15 @@ TEST(Pkm2tacSave, LinksEarlierOnThePathAreFollowedOnlyWhereTheKernelWould) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"-q", "-t1"});
         args.emplace_back("m.pkm");
-        const ProgramResult result =
-            c.caller == Caller::Root
-                ? RunPkm2tacInProcess(args, dir.path())
-                : RunPkm2tacProgram(args, dir.path(), {}, UnprivilegedLauncher());
+        const ProgramResult result = c.caller == Caller::Root
+                                         ? RunPkm2tacInProcess(args, dir.path())
+                                         : RunPkm2tacAsUnprivileged(args, dir.path());
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
         std::vector<std::string> files = {"m.pkm", "shared/tactics"};
         if (c.written != nullptr) {
             files.insert(files.begin(), c.written);
-            EXPECT_EQ(ReadBytes(dir / c.written), TacticFor("m-1", 1));
+            EXPECT_EQ(ContentOf(dir / c.written), TacticFor("m-1", 1));
         }
         EXPECT_EQ(FilesUnder(dir.path()), files);
     }
@@ -218,12 +225,12 @@ TEST(Pkm2tacSave, FoldersOnTheWayThatMayOnlyBeSearchedArePassedThrough) {
     fs::create_directories(dir.path() / "locked/out");
     GiveToUnprivileged(dir / "locked/out");
     ::chmod((dir / "locked").c_str(), 0111);
-    const ProgramResult result = RunPkm2tacProgram({"-q", "-t1", "-d", "locked/out", "m.pkm"},
-                                                   dir.path(), {}, UnprivilegedLauncher());
+    const ProgramResult result =
+        RunPkm2tacAsUnprivileged({"-q", "-t1", "-d", "locked/out", "m.pkm"}, dir.path());
     ::chmod((dir / "locked").c_str(), 0755);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(ReadBytes(dir / "locked/out/m-1.tac"), TacticFor("m-1", 1));
+    EXPECT_EQ(ContentOf(dir / "locked/out/m-1.tac"), TacticFor("m-1", 1));
     EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"locked/out/m-1.tac", "m.pkm"}));
 }
 
@@ -252,21 +259,22 @@ TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
                   "pkm2tac: 2 matches read, 4 tactics found, 2 written, 0 already present, "
                   "2 failed.\n");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(ReadBytes(dir / "out/Derby-1.tac"), TacticFor("Derby-1", 1));
-        EXPECT_EQ(ReadBytes(dir / "out/Derby-2.tac"), TacticFor("Derby-2", 2));
+        EXPECT_EQ(ContentOf(dir / "out/Derby-1.tac"), TacticFor("Derby-1", 1));
+        EXPECT_EQ(ContentOf(dir / "out/Derby-2.tac"), TacticFor("Derby-2", 2));
         EXPECT_EQ(FilesUnder(dir.path() / "out"),
                   (std::vector<std::string>{"Derby-1.tac", "Derby-2.tac"}));
     }
 }
 
-// The launcher that starts pkm2tac with the fault library and the faults given.
+// The launcher that starts pkm2tac with the fault library and the faults given. The library is
+// the copy the unprivileged caller may load too.
 std::vector<std::string> WithFaults(const std::string& faults) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // A sanitized pkm2tac must accept a library loaded ahead of its runtime.
     const std::string asanOptions = std::string(asan != nullptr ? asan : "") +
                                     (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
-    return {"env", std::string("LD_PRELOAD=") + FAULT_SHIM_PATH, "VELLOQUIN_FAULTS=" + faults,
-            "ASAN_OPTIONS=" + asanOptions};
+    return {"env", "LD_PRELOAD=" + RunnableByUnprivileged(FAULT_SHIM_PATH),
+            "VELLOQUIN_FAULTS=" + faults, "ASAN_OPTIONS=" + asanOptions};
 }
 
 TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNewOne) {
@@ -351,7 +359,7 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
         EXPECT_EQ(result.err,
                   "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), theirs);
+        EXPECT_EQ(ContentOf(dir / "m-1.tac"), theirs);
         EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
     }
 }
@@ -414,17 +422,14 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
                 }
                 const std::string faults =
                     std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
-                std::vector<std::string> launcher = UnprivilegedLauncher();
-                const std::vector<std::string> withFaults = WithFaults(faults);
-                launcher.insert(launcher.end(), withFaults.begin(), withFaults.end());
-                const ProgramResult result =
-                    RunPkm2tacProgram({"-f", "-q", "-t1", "m.pkm"}, dir.path(), {}, launcher);
+                const ProgramResult result = RunPkm2tacAsUnprivileged(
+                    {"-f", "-q", "-t1", "m.pkm"}, dir.path(), WithFaults(faults));
                 EXPECT_EQ(result.err, c.err);
                 EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
                 if (c.newcomer == Newcomer::Fifo) {
                     EXPECT_TRUE(fs::is_fifo(dir.path() / "m-1.tac"));
                 } else {
-                    EXPECT_EQ(ReadBytes(dir / "m-1.tac"),
+                    EXPECT_EQ(ContentOf(dir / "m-1.tac"),
                               c.err.empty() ? TacticFor("m-1", 1) : theirs);
                 }
                 EXPECT_EQ(FilesUnder(dir.path()), c.files);
@@ -462,11 +467,11 @@ TEST(Pkm2tacSave, TheNamedNewFileIsTheOwnersAloneUntilItHasItsFinalMode) {
                               WithFaults("tmpfile=EOPNOTSUPP,modes-to=" + modes));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(ReadText(modes), "600\n");
+        EXPECT_EQ(ContentOf(modes), (Bytes{'6', '0', '0', '\n'}));
         struct stat status {};
         ASSERT_EQ(::stat((dir / "m-1.tac").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.finalMode);
-        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), TacticFor("m-1", 1));
+        EXPECT_EQ(ContentOf(dir / "m-1.tac"), TacticFor("m-1", 1));
         EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
     }
 }
@@ -486,7 +491,7 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
             RunPkm2tacProgram(args, dir.path(), {}, WithFaults("rename-on-fsync=out>moved"));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(ReadBytes(dir / "moved/m-1.tac"), TacticFor("m-1", 1));
+        EXPECT_EQ(ContentOf(dir / "moved/m-1.tac"), TacticFor("m-1", 1));
         EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m.pkm", "moved/m-1.tac"}));
     }
 }

@@ -5,8 +5,33 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "TempDir.h"
 
 namespace velloquin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the copies for the unprivileged caller live until the test program ends: under the
+// system temp folder, and open to everyone whatever the umask.
+const fs::path& FolderForCopies() {
+    static const TempDir folder;
+    fs::permissions(folder.path(), fs::perms{0755});
+    return folder.path();
+}
+
+std::string CopyAnyoneMayRun(const std::string& program) {
+    const fs::path copy = FolderForCopies() / fs::path(program).filename();
+    fs::copy_file(program, copy);
+    fs::permissions(copy, fs::perms{0755});
+    return copy.string();
+}
+
+}  // namespace
 
 bool RunningAsRoot() {
     return ::geteuid() == 0;
@@ -62,6 +87,17 @@ std::vector<std::string> UnprivilegedLauncher() {
     }
     const std::string id = std::to_string(kThrowawayId);
     return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+}
+
+std::string RunnableByUnprivileged(const std::string& program) {
+    if (!RunningAsRoot()) {
+        return program;
+    }
+    static std::map<std::string, std::string> copies;
+    if (const auto known = copies.find(program); known != copies.end()) {
+        return known->second;
+    }
+    return copies.emplace(program, CopyAnyoneMayRun(program)).first->second;
 }
 
 void GiveToUnprivileged(const std::string& path) {
