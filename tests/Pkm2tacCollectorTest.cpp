@@ -207,7 +207,8 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
          {},
          Wrote("a.pkm", 1, "a-1.tac") + Wrote("a.pkm", 2, "a-2.tac") + Same("b.pkm", 1, "a-2.tac") +
              Wrote("b.pkm", 2, "b-2.tac") + Same("c.pkm", 1, "a-1.tac"),
-         "pkm2tac: 3 matches read, 5 tactics found, 3 written, 2 already present, 0 failed.\n",
+         "pkm2tac: 3 matches: 3 with tactics, 0 without, 0 unreadable; 5 tactics found: 3 written, "
+         "0 already in the folder, 2 repeated in this run, 0 failed.\n",
          0,
          {{"a-1.tac", 0x11}, {"a-2.tac", 0x22}, {"b-2.tac", 0x33}}},
         {"twice in one match",
@@ -229,7 +230,14 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
           {"out/empty.tac", {}}},
          Wrote("a.pkm", 1, out + "a-1.tac") + Same("a.pkm", 2, out + "Mine.tac") +
              Same("b.pkm", 1, out + "Mine.tac") + Same("b.pkm", 2, out + "UPPER.TAC"),
-         "pkm2tac: 2 matches read, 4 tactics found, 1 written, 3 already present, 0 failed.\n",
+         // Files named as tactic files that are none are named too, in the order of their names.
+         "pkm2tac: out/cut.tac: not a tactic file, passed over.\n"
+         "pkm2tac: out/empty.tac: not a tactic file, passed over.\n"
+         "pkm2tac: out/fake.tac: not a tactic file, passed over.\n"
+         "pkm2tac: out/folder.tac: not a tactic file, passed over.\n"
+         "pkm2tac: out/junk.tac: not a tactic file, passed over.\n"
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 4 tactics found: 1 written, "
+         "3 already in the folder, 0 repeated in this run, 0 failed.\n",
          0,
          {{"out/a-1.tac", 0x11}}},
         {"of two files with one tactic, the first by name is named",
@@ -243,7 +251,8 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
          {"-u", "-t", "1", "a.pkm", "b.pkm", "c.pkm"},
          {},
          Wrote("a.pkm", 1, "a-1.tac") + Wrote("b.pkm", 1, "b-1.tac") + Same("c.pkm", 1, "a-1.tac"),
-         "pkm2tac: 3 matches read, 3 tactics found, 2 written, 1 already present, 0 failed.\n",
+         "pkm2tac: 3 matches: 3 with tactics, 0 without tactic 1, 0 unreadable; 3 tactics found: "
+         "2 written, 0 already in the folder, 1 repeated in this run, 0 failed.\n",
          0,
          {{"a-1.tac", 0x11}, {"b-1.tac", 0x22}}},
         {"quiet: nothing but errors",
@@ -253,19 +262,28 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
          "",
          0,
          {{"a-1.tac", 0x11}, {"a-2.tac", 0x22}}},
-        {"a copy whose first save failed is tried again",
+        {"a file in the way that is no tactic keeps its name, the tactic takes the next",
          {"-u", "a.pkm", "c.pkm"},
          {{"a-1.tac", kNotATactic}},
-         Wrote("a.pkm", 2, "a-2.tac") + Wrote("c.pkm", 1, "c-1.tac"),
-         "pkm2tac: a.pkm: a-1.tac already exists (use --force to replace it)\n"
-         "pkm2tac: 2 matches read, 3 tactics found, 2 written, 0 already present, 1 failed.\n",
-         1,
-         {{"a-2.tac", 0x22}, {"c-1.tac", 0x11}}},
+         Wrote("a.pkm", 1, "a-1 (2).tac") + Wrote("a.pkm", 2, "a-2.tac") +
+             Same("c.pkm", 1, "a-1 (2).tac"),
+         "pkm2tac: a-1.tac: not a tactic file, passed over.\n"
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found: 2 written, "
+         "0 already in the folder, 1 repeated in this run, 0 failed.\n",
+         0,
+         {{"a-1 (2).tac", 0x11}, {"a-2.tac", 0x22}}},
+        {"a distinct tactic under the chosen name is kept, with --force too",
+         {"-fu", "c.pkm"},
+         {{"c-1.tac", ImageFor("c-1", BlockOf(0x55))}},
+         Wrote("c.pkm", 1, "c-1 (2).tac"),
+         "",
+         0,
+         {{"c-1 (2).tac", 0x11}}},
         {"with --force a file that is no tactic is replaced",
          {"-fu", "c.pkm"},
          {{"c-1.tac", kNotATactic}},
          Wrote("c.pkm", 1, "c-1.tac"),
-         "",
+         "pkm2tac: c-1.tac: not a tactic file, passed over.\n",
          0,
          {{"c-1.tac", 0x11}}},
         {"without --unique every copy is written",
@@ -316,7 +334,8 @@ TEST(Pkm2tacUnique, ARunOverAGrowingCollectionWritesOnlyTheNewTactics) {
                   Same("b.pkm", 1, out + "Pressing.tac") + Wrote("b.pkm", 2, out + "b-2.tac"));
     EXPECT_EQ(
         result.err,
-        "pkm2tac: 2 matches read, 4 tactics found, 1 written, 3 already present, 0 failed.\n");
+        "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 4 tactics found: 1 written, "
+        "3 already in the folder, 0 repeated in this run, 0 failed.\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(FilesUnder(dir.path() / "out"),
               (std::vector<std::string>{"Pressing.tac", "a-1.tac", "b-2.tac"}));
@@ -341,7 +360,7 @@ TEST(Pkm2tacUnique, ListsFingerprintsAndMarksTheCopies) {
          {"-l", "a.pkm", "c.pkm"},
          Listed("a.pkm", 1, kFirst, 0x11) + Listed("a.pkm", 2, kSecond, 0x22) +
              Listed("c.pkm", 1, kFirst, 0x11),
-         "pkm2tac: 2 matches read, 3 tactics found, 0 written, 0 already present, 0 failed.\n"},
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found.\n"},
         {"copies of earlier matches and of the folder's files marked",
          {"-lu", "-d", "out", "a.pkm", "b.pkm", "d.pkm", "none.pkm"},
          Listed("a.pkm", 1, kFirst, 0x11) + Listed("a.pkm", 2, kSecond, 0x22) +
@@ -349,7 +368,8 @@ TEST(Pkm2tacUnique, ListsFingerprintsAndMarksTheCopies) {
              Listed("b.pkm", 2, kSecond, 0x33, "out" + kSep + "Kept.tac") +
              Listed("d.pkm", 1, kFirst, 0x44) +
              Listed("d.pkm", 2, kSecond, 0x44, "tactic 1 of d.pkm") + "none.pkm: no tactic found\n",
-         "pkm2tac: 4 matches read, 6 tactics found, 0 written, 3 already present, 0 failed.\n"},
+         "pkm2tac: 4 matches: 3 with tactics, 1 without, 0 unreadable; 6 tactics found: 3 new, 1 "
+         "already in the folder, 2 repeated in this run.\n"},
         {"the current folder when there is no --directory",
          {"-lut2", "b.pkm"},
          Listed("b.pkm", 2, kSecond, 0x33, "Here.tac"),
@@ -390,14 +410,18 @@ TEST(Pkm2tacSummary, EndsARunOverMoreThanOneMatchUnlessQuiet) {
         {"one match listed: no summary", {"-l", "a.pkm"}, ""},
         {"two matches",
          {"a.pkm", "b.pkm"},
-         "pkm2tac: 2 matches read, 4 tactics found, 4 written, 0 already present, 0 failed.\n"},
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 4 tactics found: 4 written, "
+         "0 already in the folder, 0 repeated in this run, 0 failed.\n"},
         {"quiet", {"-q", "a.pkm", "b.pkm"}, ""},
         {"one read of two, one tactic: singular",
          {"c.pkm", "missing.pkm"},
-         "pkm2tac: 1 match read, 1 tactic found, 1 written, 0 already present, 1 failed.\n"},
-        {"failures of every kind counted",
+         "pkm2tac: 2 matches: 1 with tactics, 0 without, 1 unreadable; 1 tactic found: 1 written, "
+         "0 "
+         "already in the folder, 0 repeated in this run, 0 failed.\n"},
+        {"matches of every kind counted",
          {"-t2", "a.pkm", "c.pkm", "none.pkm", "missing.pkm"},
-         "pkm2tac: 3 matches read, 1 tactic found, 1 written, 0 already present, 3 failed.\n"},
+         "pkm2tac: 4 matches: 1 with tactics, 2 without tactic 2, 1 unreadable; 1 tactic found: 1 "
+         "written, 0 already in the folder, 0 repeated in this run, 0 failed.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.why) + ":" + Joined(c.args));

@@ -39,9 +39,9 @@ TEST(Pkm2tacFaults, AMatchThatIsNoRegularFileIsReportedAndTheBatchGoesOn) {
     const ProgramResult result =
         RunPkm2tacInProcess({"--list", "pipe.pkm", "/dev/zero", "good.pkm"}, dir.path());
     EXPECT_EQ(result.err,
-              "pkm2tac: pipe.pkm: Cannot open file pipe.pkm.\n"
-              "pkm2tac: /dev/zero: Cannot open file /dev/zero.\n"
-              "pkm2tac: 1 match read, 1 tactic found, 0 written, 0 already present, 2 failed.\n");
+              "pkm2tac: pipe.pkm: Cannot open file pipe.pkm; not a regular file.\n"
+              "pkm2tac: /dev/zero: Cannot open file /dev/zero; not a regular file.\n"
+              "pkm2tac: 3 matches: 1 with tactics, 0 without, 2 unreadable; 1 tactic found.\n");
     EXPECT_EQ(result.out, "good.pkm: tactic 1 at offset 101, fingerprint " +
                               FingerprintText(FingerprintOf(BlockOf(1))) + "\n");
     EXPECT_EQ(result.status, 1);
@@ -63,17 +63,41 @@ TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
     EXPECT_EQ(result.status, 0);
 }
 
-TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameName) {
-    const TempDir dir;
-    for (const std::string stem : {"with space", "quote's \"double\"", "new\nline", "bad \xFF"}) {
-        SCOPED_TRACE(stem);
-        WriteBytes(dir / (stem + ".pkm"), MatchOf(BlocksInARow({BlockOf(1)})));
-        const ProgramResult result = RunPkm2tacInProcess({"--tactic=1", stem + ".pkm"}, dir.path());
-        EXPECT_EQ(result.out, stem + ".pkm: tactic 1 -> " + stem + "-1.tac (tactic name \"" +
-                                  StoredTacticName(stem + "-1") + "\")\n");
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(ReadBytes(dir / (stem + "-1.tac")),
-                  TacticFileImage(EncodeTacticName(stem + "-1"), BlockOf(1)));
+// A match's name is the player's; the tactic's name is the program's choice, so control
+// characters become spaces and a name too long for a tactic is shortened, by whole characters.
+TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameNameOrOneTheGameTakes) {
+    const std::string longStem(141, 'x');
+    std::string longWide = std::string(70, 'x');
+    for (int i = 0; i < 10; ++i) {
+        longWide += "\xC3\xBC";  // ü
+    }
+    longWide += std::string(60, 'y');
+    const struct {
+        std::string stem;
+        std::string chosen;  // the stem of the file written
+    } cases[] = {
+        {"with space", "with space-1"},
+        {"quote's \"double\"", "quote's \"double\"-1"},
+        {"bad \xFF", "bad \xFF-1"},
+        {"new\nline\ttab", "new line tab-1"},
+        {"c1\xC2\x9B"
+         "end",
+         "c1 end-1"},
+        {longStem, std::string(125, 'x') + "-1"},
+        // 140 characters in 150 bytes: cut between whole characters, to 125 of them.
+        {longWide, longWide.substr(0, 70 + 2 * 10 + 45) + "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const TempDir dir;
+        WriteBytes(dir / (c.stem + ".pkm"), MatchOf(BlocksInARow({BlockOf(1)})));
+        const ProgramResult result =
+            RunPkm2tacInProcess({"--tactic=1", c.stem + ".pkm"}, dir.path());
+        EXPECT_EQ(result.out, c.stem + ".pkm: tactic 1 -> " + c.chosen + ".tac (tactic name \"" +
+                                  StoredTacticName(c.chosen) + "\")\n");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ContentOf(dir / (c.chosen + ".tac")),
+                  TacticFileImage(EncodeTacticName(c.chosen), BlockOf(1)));
     }
 }
 

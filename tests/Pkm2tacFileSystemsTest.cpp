@@ -114,7 +114,7 @@ TEST(Pkm2tacFileSystems, FoldersAndFileSystemsThatRefusePartsOfASave) {
             ASSERT_TRUE(
                 SetFolderFlags(out, c.folder == Folder::AppendOnly, c.folder == Folder::Immutable));
         }
-        std::vector<std::string> args = {"-q", "-t1", "-d", "mnt/out", "m.pkm"};
+        std::vector<std::string> args = {"-q", "-t1", "-o", "mnt/out/m-1", "m.pkm"};
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
@@ -139,23 +139,20 @@ TEST(Pkm2tacFileSystems, FoldersAndFileSystemsThatRefusePartsOfASave) {
 }
 
 // Where names ignore case and inode numbers change from one look-up to the next (exFAT through
-// FUSE), Derby-1.tac and derby-1.tac are one file, which no identity shows; where names keep
-// their case (ext4) they are two.
+// FUSE), Derby-1.tac and derby-1.tac are one file, which no identity shows, so the second match's
+// tactics take the next free names even with --force; where names keep their case (ext4) they
+// are two files.
 TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
-    const std::string refused =
-        "pkm2tac: c/derby.pkm: mnt/derby-1.tac: already written from a/Derby.pkm in this run, "
-        "not replaced.\n"
-        "pkm2tac: c/derby.pkm: mnt/derby-2.tac: already written from a/Derby.pkm in this run, "
-        "not replaced.\n";
+    const std::vector<std::string> copies = {"Derby-1.tac", "Derby-2.tac", "derby-1 (2).tac",
+                                             "derby-2 (2).tac"};
     const struct {
         const char* what;
         ImageKind kind;
-        std::string err;
         std::vector<std::string> files;
     } cases[] = {
-        {"exFAT", ImageKind::FuseExfat, refused, {"Derby-1.tac", "Derby-2.tac"}},
-        {"FAT", ImageKind::FuseFat, refused, {"Derby-1.tac", "Derby-2.tac"}},
-        {"ext4", ImageKind::Ext4, "", {"Derby-1.tac", "Derby-2.tac", "derby-1.tac", "derby-2.tac"}},
+        {"exFAT", ImageKind::FuseExfat, copies},
+        {"FAT", ImageKind::FuseFat, copies},
+        {"ext4", ImageKind::Ext4, {"Derby-1.tac", "Derby-2.tac", "derby-1.tac", "derby-2.tac"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,8 +167,8 @@ TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
         WriteBytes(scratch / "c/derby.pkm", MatchOf(BlocksInARow({BlockOf(3), BlockOf(4)})));
         const ProgramResult result = RunPkm2tacInProcess(
             {"-q", "-f", "-d", "mnt", "a/Derby.pkm", "c/derby.pkm"}, scratch.path());
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ReadBytes(scratch / "mnt/Derby-1.tac"), ImageFor("Derby-1", BlockOf(1)));
         EXPECT_EQ(ReadBytes(scratch / "mnt/Derby-2.tac"), ImageFor("Derby-2", BlockOf(2)));
         std::vector<std::string> files = FilesUnder(scratch.path() / "mnt");

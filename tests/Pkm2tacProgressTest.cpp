@@ -119,7 +119,8 @@ const std::string kLines =
     "m3.pkm: tactic 1 -> m3-1.tac (tactic name \"m3-1\")\n"
     "m4.pkm: tactic 1 is the same as m1-1.tac, not written\n";
 const std::string kSummary =
-    "pkm2tac: 4 matches read, 4 tactics found, 3 written, 1 already present, 0 failed.\n";
+    "pkm2tac: 4 matches: 4 with tactics, 0 without, 0 unreadable; 4 tactics found: 3 written, 0 "
+    "already in the folder, 1 repeated in this run, 0 failed.\n";
 
 TEST(Pkm2tacProgress, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
     const TempDir dir;

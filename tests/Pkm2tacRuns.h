@@ -15,14 +15,16 @@
 
 namespace velloquin {
 
-// Runs pkm2tac's code with args in folder cwd, which is the current folder meanwhile.
+// Runs pkm2tac's code with args in folder cwd, which is the current folder meanwhile, with input
+// as its standard input.
 inline ProgramResult RunPkm2tacInProcess(const std::vector<std::string>& args,
-                                         const std::filesystem::path& cwd,
-                                         Terminals terminals = {}) {
+                                         const std::filesystem::path& cwd, Terminals terminals = {},
+                                         const std::string& input = {}) {
     const ScopedCurrentFolder inCwd(cwd);
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunPkm2tac(args, out, err, terminals);
+    const int status = RunPkm2tac(args, in, out, err, terminals);
     return {out.str(), err.str(), status};
 }
 

@@ -34,14 +34,6 @@ Bytes TacticFor(const std::string& name, std::uint8_t fill) {
     return ImageFor(name, BlockOf(fill));
 }
 
-// What a file holds now; nullopt when there is none.
-std::optional<Bytes> ContentOf(const std::string& path) {
-    if (!fs::exists(path)) {
-        return std::nullopt;
-    }
-    return ReadBytes(path);
-}
-
 // Runs the built pkm2tac as RunPkm2tacProgram does, but as the unprivileged caller, through
 // launcher when given.
 ProgramResult RunPkm2tacAsUnprivileged(const std::vector<std::string>& args, const fs::path& cwd,
@@ -98,7 +90,7 @@ TEST(Pkm2tacSave, LinksInASharedFolderAreFollowedOnlyWhereTheKernelWould) {
         const std::string link = dir / "shared/m-1.tac";
         fs::create_symlink(c.linkTarget, link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-        std::vector<std::string> args = {"-t1", "-d", "shared", "m.pkm"};
+        std::vector<std::string> args = {"-t1", "-o", "shared/m-1", "m.pkm"};
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
@@ -234,6 +226,8 @@ TEST(Pkm2tacSave, FoldersOnTheWayThatMayOnlyBeSearchedArePassedThrough) {
     EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"locked/out/m-1.tac", "m.pkm"}));
 }
 
+// Two seasons' matches of one name want the same file names: the second season's tactics take
+// the next free names, with --force as well, since a run never replaces what it wrote itself.
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "--force" : "without --force");
@@ -248,21 +242,20 @@ TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
             args.insert(args.begin(), "-f");
         }
         const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
-        EXPECT_EQ(result.out,
-                  "season1/Derby.pkm: tactic 1 -> out/Derby-1.tac (tactic name \"Derby-1\")\n"
-                  "season1/Derby.pkm: tactic 2 -> out/Derby-2.tac (tactic name \"Derby-2\")\n");
-        EXPECT_EQ(result.err,
-                  "pkm2tac: season2/Derby.pkm: out/Derby-1.tac: already written from "
-                  "season1/Derby.pkm in this run, not replaced.\n"
-                  "pkm2tac: season2/Derby.pkm: out/Derby-2.tac: already written from "
-                  "season1/Derby.pkm in this run, not replaced.\n"
-                  "pkm2tac: 2 matches read, 4 tactics found, 2 written, 0 already present, "
-                  "2 failed.\n");
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(
+            result.out,
+            "season1/Derby.pkm: tactic 1 -> out/Derby-1.tac (tactic name \"Derby-1\")\n"
+            "season1/Derby.pkm: tactic 2 -> out/Derby-2.tac (tactic name \"Derby-2\")\n"
+            "season2/Derby.pkm: tactic 1 -> out/Derby-1 (2).tac (tactic name \"Derby-1 (2)\")\n"
+            "season2/Derby.pkm: tactic 2 -> out/Derby-2 (2).tac (tactic name \"Derby-2 (2)\")\n");
+        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(ContentOf(dir / "out/Derby-1.tac"), TacticFor("Derby-1", 1));
         EXPECT_EQ(ContentOf(dir / "out/Derby-2.tac"), TacticFor("Derby-2", 2));
+        EXPECT_EQ(ContentOf(dir / "out/Derby-1 (2).tac"), TacticFor("Derby-1 (2)", 3));
+        EXPECT_EQ(ContentOf(dir / "out/Derby-2 (2).tac"), TacticFor("Derby-2 (2)", 4));
         EXPECT_EQ(FilesUnder(dir.path() / "out"),
-                  (std::vector<std::string>{"Derby-1.tac", "Derby-2.tac"}));
+                  (std::vector<std::string>{"Derby-1 (2).tac", "Derby-1.tac", "Derby-2 (2).tac",
+                                            "Derby-2.tac"}));
     }
 }
 
@@ -312,7 +305,7 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
         if (c.oldExists) {
             WriteBytes(dir / "m-1.tac", kOld);
         }
-        std::vector<std::string> args = {"-q", "-t1", "m.pkm"};
+        std::vector<std::string> args = {"-q", "-t1", "-o", "m-1", "m.pkm"};
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
@@ -354,8 +347,8 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
         WriteBytes(dir / "theirs", theirs);
         const std::string faults =
             std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
-        const ProgramResult result =
-            RunPkm2tacProgram({"-q", "-t1", "m.pkm"}, dir.path(), {}, WithFaults(faults));
+        const ProgramResult result = RunPkm2tacProgram({"-q", "-t1", "-o", "m-1", "m.pkm"},
+                                                       dir.path(), {}, WithFaults(faults));
         EXPECT_EQ(result.err,
                   "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n");
         EXPECT_EQ(result.status, 1);
@@ -423,7 +416,7 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
                 const std::string faults =
                     std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
                 const ProgramResult result = RunPkm2tacAsUnprivileged(
-                    {"-f", "-q", "-t1", "m.pkm"}, dir.path(), WithFaults(faults));
+                    {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), WithFaults(faults));
                 EXPECT_EQ(result.err, c.err);
                 EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
                 if (c.newcomer == Newcomer::Fifo) {
@@ -463,7 +456,7 @@ TEST(Pkm2tacSave, TheNamedNewFileIsTheOwnersAloneUntilItHasItsFinalMode) {
         }
         const std::string modes = records / "modes";
         const ProgramResult result =
-            RunPkm2tacProgram({"-f", "-q", "-t1", "m.pkm"}, dir.path(), {},
+            RunPkm2tacProgram({"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), {},
                               WithFaults("tmpfile=EOPNOTSUPP,modes-to=" + modes));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
@@ -482,7 +475,7 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
         const TempDir dir;
         WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         fs::create_directory(dir.path() / "out");
-        std::vector<std::string> args = {"-q", "-t1", "-d", "out", "m.pkm"};
+        std::vector<std::string> args = {"-q", "-t1", "-o", "out/m-1", "m.pkm"};
         if (force) {
             WriteBytes(dir / "out/m-1.tac", kOld);
             args.insert(args.begin(), "-f");
@@ -547,24 +540,27 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
         {{"-l", "esc\x1b[2J.pkm"},
          true,
          "pkm2tac: 'esc'$'\\033''[2J.pkm': Cannot open file "
-         "'esc'$'\\033''[2J.pkm'\n"},
+         "'esc'$'\\033''[2J.pkm'; no such file.\n"},
         {{"-l",
           "c1\xC2\x9B"
           "2J.pkm"},
          true,
          "pkm2tac: 'c1'$'\\302\\233''2J.pkm': Cannot open "
-         "file 'c1'$'\\302\\233''2J.pkm'\n"},
+         "file 'c1'$'\\302\\233''2J.pkm'; no such file.\n"},
         {{"-l",
           "lone\x9B"
           "2J.pkm"},
          true,
-         "pkm2tac: 'lone'$'\\233''2J.pkm': Cannot open file 'lone'$'\\233''2J.pkm'\n"},
+         "pkm2tac: 'lone'$'\\233''2J.pkm': Cannot open file 'lone'$'\\233''2J.pkm'; no such "
+         "file.\n"},
         {{"-l", "bad\xFF\xFE.pkm"},
          true,
-         "pkm2tac: 'bad'$'\\377\\376''.pkm': Cannot open file 'bad'$'\\377\\376''.pkm'\n"},
+         "pkm2tac: 'bad'$'\\377\\376''.pkm': Cannot open file 'bad'$'\\377\\376''.pkm'; no such "
+         "file.\n"},
         {{"-l", "cut\xE2\x82.pkm"},
          true,
-         "pkm2tac: 'cut'$'\\342\\202''.pkm': Cannot open file 'cut'$'\\342\\202''.pkm'\n"},
+         "pkm2tac: 'cut'$'\\342\\202''.pkm': Cannot open file 'cut'$'\\342\\202''.pkm'; no such "
+         "file.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + (c.terminal ? " on a terminal" : ""));

@@ -138,39 +138,37 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
         {"a batch, in order",
          {"-l", "two.pkm", "none.pkm", "one.pkm"},
          two1 + two2 + "none.pkm: no tactic found\n" + one,
-         "pkm2tac: 3 matches read, 3 tactics found, 0 written, 0 already present, 0 failed.\n",
+         "pkm2tac: 3 matches: 2 with tactics, 1 without, 0 unreadable; 3 tactics found.\n",
          0},
         {"--quiet keeps the listing", {"-lq", "one.pkm"}, one, "", 0},
         {"only tactic 2", {"-lt2", "two.pkm"}, two2, "", 0},
-        {"a requested tactic that is missing",
+        {"a requested tactic that is missing: a listing line",
          {"-l", "--tactic=2", "one.pkm", "two.pkm"},
-         two2,
-         "pkm2tac: one.pkm: tactic 2 not found.\n"
-         "pkm2tac: 2 matches read, 1 tactic found, 0 written, 0 already present, 1 failed.\n",
-         1},
+         "one.pkm: tactic 2 not found\n" + two2,
+         "pkm2tac: 2 matches: 1 with tactics, 1 without tactic 2, 0 unreadable; 1 tactic found.\n",
+         0},
         {"a requested tactic in a match with none",
          {"--tactic", "1", "--list", "none.pkm"},
+         "none.pkm: tactic 1 not found\n",
          "",
-         "pkm2tac: none.pkm: tactic 1 not found.\n",
-         1},
+         0},
         {"a block cut short: the first is listed, then the error",
          {"-l", "cut.pkm", "one.pkm"},
          "cut.pkm: tactic 1 at offset 101" + FingerprintOfFill(0x11) + "\n" + one,
-         "pkm2tac: cut.pkm: Stream read error.\n"
-         "pkm2tac: 1 match read, 2 tactics found, 0 written, 0 already present, 1 failed.\n",
+         "pkm2tac: cut.pkm: Stream read error; the file ends inside a tactic.\n"
+         "pkm2tac: 2 matches: 1 with tactics, 0 without, 1 unreadable; 2 tactics found.\n",
          1},
         {"a failed scan is not also a missing tactic",
          {"-l", "-t", "2", "cut.pkm"},
          "",
-         "pkm2tac: cut.pkm: Stream read error.\n",
+         "pkm2tac: cut.pkm: Stream read error; the file ends inside a tactic.\n",
          1},
         {"unreadable matches do not stop the batch",
-         {"-l", "missing.pkm", "short.pkm", "out", "one.pkm"},
+         {"-l", "missing.pkm", "short.pkm", "one.pkm"},
          one,
-         "pkm2tac: missing.pkm: Cannot open file missing.pkm.\n"
-         "pkm2tac: short.pkm: Stream read error.\n"
-         "pkm2tac: out: Cannot open file out.\n"
-         "pkm2tac: 1 match read, 1 tactic found, 0 written, 0 already present, 3 failed.\n",
+         "pkm2tac: missing.pkm: Cannot open file missing.pkm; no such file.\n"
+         "pkm2tac: short.pkm: Stream read error; the file is too short to be a match.\n"
+         "pkm2tac: 3 matches: 1 with tactics, 0 without, 2 unreadable; 1 tactic found.\n",
          1},
         {"options after matches", {"one.pkm", "-l"}, one, "", 0},
         {"-- ends the options",
@@ -212,7 +210,7 @@ const Bytes kOldFile(700, 0x7E);
 
 TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
     const std::string longStem(125, 'x');
-    const std::string tooLongStem(126, 'y');
+    const std::string tooLongStem(126, 'y');  // shortened by one character
     const struct {
         const char* why;
         std::vector<std::string> args;
@@ -240,27 +238,30 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
           {"two-2.tac", "two-2", 0x33},
           {"one-1.tac", "one-1", 0x11}}},
         {"only tactic 2", {"-qt", "2", "two.pkm"}, {}, "", "", 0, {{"two-2.tac", "two-2", 0x33}}},
-        {"a requested tactic that is missing",
+        {"a requested tactic that is missing: reported, no failure",
          {"--tactic=2", "one.pkm", "two.pkm"},
          {},
+         "one.pkm: tactic 2 not found\n"
          "two.pkm: tactic 2 -> two-2.tac (tactic name \"two-2\")\n",
-         "pkm2tac: one.pkm: tactic 2 not found.\n"
-         "pkm2tac: 2 matches read, 1 tactic found, 1 written, 0 already present, 1 failed.\n",
-         1,
+         "pkm2tac: 2 matches: 1 with tactics, 1 without tactic 2, 0 unreadable; 1 tactic found: "
+         "1 written, 0 already in the folder, 0 repeated in this run, 0 failed.\n",
+         0,
          {{"two-2.tac", "two-2", 0x33}}},
-        {"a match without tactics is an error",
+        {"a match without tactics: reported, no failure",
          {"none.pkm", "one.pkm"},
          {},
+         "none.pkm: no tactic found\n"
          "one.pkm: tactic 1 -> one-1.tac (tactic name \"one-1\")\n",
-         "pkm2tac: none.pkm: no tactic found.\n"
-         "pkm2tac: 2 matches read, 1 tactic found, 1 written, 0 already present, 1 failed.\n",
-         1,
+         "pkm2tac: 2 matches: 1 with tactics, 1 without, 0 unreadable; 1 tactic found: 1 written, "
+         "0 already in the folder, 0 repeated in this run, 0 failed.\n",
+         0,
          {{"one-1.tac", "one-1", 0x11}}},
+        {"a match without tactics, quiet: nothing", {"-q", "none.pkm"}, {}, "", "", 0, {}},
         {"the tactic before a block cut short is still written",
          {"cut.pkm"},
          {},
          "cut.pkm: tactic 1 -> cut-1.tac (tactic name \"cut-1\")\n",
-         "pkm2tac: cut.pkm: Stream read error.\n",
+         "pkm2tac: cut.pkm: Stream read error; the file ends inside a tactic.\n",
          1,
          {{"cut-1.tac", "cut-1", 0x11}}},
         {"the name leaves the match's folder and extension behind",
@@ -301,21 +302,14 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          "",
          0,
          {{"M\xC3\xBCller-1.tac", "M\xFCller-1", 0x88}}},
-        {"the longest tactic name, and one longer",
+        {"the longest tactic name, and one longer, shortened to fit",
          {"-q", longStem + ".pkm", tooLongStem + ".pkm"},
          {},
          "",
-         "pkm2tac: " + tooLongStem + ".pkm: " + tooLongStem +
-             "-1.tac: Tactic name is longer than 127 characters.\n",
-         1,
-         {{longStem + "-1.tac", longStem + "-1", 0x99}}},
-        {"a missing folder",
-         {"-d", "nowhere", "one.pkm"},
-         {},
          "",
-         "pkm2tac: one.pkm: nowhere/one-1.tac: Invalid filename; the folder does not exist.\n",
-         1,
-         {}},
+         0,
+         {{longStem + "-1.tac", longStem + "-1", 0x99},
+          {tooLongStem.substr(1) + "-1.tac", tooLongStem.substr(1) + "-1", 0x99}}},
         {"--output: the extension added",
          {"-t1", "-o", "Attack", "two.pkm"},
          {},
@@ -358,22 +352,25 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          "pkm2tac: one.pkm: tactic 2 not found.\n",
          1,
          {}},
-        {"an existing file is refused, the rest is written",
+        {"an existing file is kept, the tactic takes the next free name",
          {"one.pkm", "two.pkm"},
-         {"one-1.tac", "two-2.tac"},
-         "two.pkm: tactic 1 -> two-1.tac (tactic name \"two-1\")\n",
-         "pkm2tac: one.pkm: one-1.tac already exists (use --force to replace it)\n"
-         "pkm2tac: two.pkm: two-2.tac already exists (use --force to replace it)\n"
-         "pkm2tac: 2 matches read, 3 tactics found, 1 written, 0 already present, 2 failed.\n",
-         1,
-         {{"two-1.tac", "two-1", 0x22}}},
-        {"an existing file is refused in another folder",
+         {"one-1.tac", "two-2.tac", "two-2 (2).tac"},
+         "one.pkm: tactic 1 -> one-1 (2).tac (tactic name \"one-1 (2)\")\n"
+         "two.pkm: tactic 1 -> two-1.tac (tactic name \"two-1\")\n"
+         "two.pkm: tactic 2 -> two-2 (3).tac (tactic name \"two-2 (3)\")\n",
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found: 3 written, "
+         "0 already in the folder, 0 repeated in this run, 0 failed.\n",
+         0,
+         {{"one-1 (2).tac", "one-1 (2)", 0x11},
+          {"two-1.tac", "two-1", 0x22},
+          {"two-2 (3).tac", "two-2 (3)", 0x33}}},
+        {"an existing file in another folder is kept",
          {"-d", "out", "one.pkm"},
          {"out/one-1.tac"},
+         "one.pkm: tactic 1 -> out/one-1 (2).tac (tactic name \"one-1 (2)\")\n",
          "",
-         "pkm2tac: one.pkm: out/one-1.tac already exists (use --force to replace it)\n",
-         1,
-         {}},
+         0,
+         {{"out/one-1 (2).tac", "one-1 (2)", 0x11}}},
         {"an existing --output file is refused",
          {"-t1", "-o", "Attack", "one.pkm"},
          {"Attack.tac"},
@@ -387,7 +384,8 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
          "one.pkm: tactic 1 -> one-1.tac (tactic name \"one-1\")\n"
          "two.pkm: tactic 1 -> two-1.tac (tactic name \"two-1\")\n"
          "two.pkm: tactic 2 -> two-2.tac (tactic name \"two-2\")\n",
-         "pkm2tac: 2 matches read, 3 tactics found, 3 written, 0 already present, 0 failed.\n",
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found: 3 written, "
+         "0 already in the folder, 0 repeated in this run, 0 failed.\n",
          0,
          {{"one-1.tac", "one-1", 0x11},
           {"two-1.tac", "two-1", 0x22},

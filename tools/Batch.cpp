@@ -1,18 +1,19 @@
 #include "Batch.h"
 
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <new>
+#include <filesystem>
+#include <fstream>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "FileIdentity.h"
+#include "Collection.h"
 #include "Fingerprint.h"
+#include "FolderRead.h"
 #include "KnownTactics.h"
+#include "MatchList.h"
 #include "PlainWords.h"
 #include "ProgressLine.h"
 #include "velloquin/ErrorText.h"
@@ -20,17 +21,13 @@
 #include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
 
+#ifdef _WIN32
+#include "velloquin/WideText.h"
+#endif
+
 namespace velloquin {
 
 namespace {
-
-// DIR/Derby-k.tac for tactic k of some/path/Derby.pkm, chosen with its extension: a DIR or stem
-// that holds ".tac" would otherwise keep the name rule from adding it and cut "-k" short in the
-// tactic name.
-Path defaultName(const Options& options, const std::string& match, int slot) {
-    const std::string name = Path(match).stem() + "-" + std::to_string(slot) + ".tac";
-    return options.directory.value_or(Path()) / name;
-}
 
 // "3 matches", "1 match".
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -141,150 +138,116 @@ std::string shellEscaped(std::string_view name) {
     return shown;
 }
 
-// The name with its ASCII letters in lower case and every other character as one placeholder:
-// names that a file system ignoring case takes for one name share this key.
-std::string caseBlindKey(std::string_view name) {
-    std::string key;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-        } else if ((byte & 0xC0U) != 0x80U) {
-            key += '\x80';
-        }
-    }
-    return key;
+// A core path as the standard library opens it: on Windows from UTF-16, since the narrow form
+// would go through the ANSI code page.
+std::filesystem::path SystemPath(const std::string& path) {
+#ifdef _WIN32
+    return std::filesystem::path(WidePath(path).value_or(std::wstring()));
+#else
+    return std::filesystem::path(path);
+#endif
 }
 
-// The folder as the system names it: "." for the current folder, whose Path is empty.
-std::string folderName(const Path& folder) {
-    return folder.string().empty() ? "." : folder.string();
-}
-
-bool sameFolder(const Path& a, const Path& b) {
-    if (a == b) {
-        return true;
-    }
-    const std::optional<FileIdentity> identity = IdentityOf(folderName(a));
-    return identity && identity == IdentityOf(folderName(b));
-}
-
-// The files this run has written: by identity, so that another spelling of a path or a link
-// to one is the same file; and by folder and name, for file systems whose identities change
-// from one look-up to the next (exFAT and others through FUSE), where the same name in the same
-// folder, or one the folder takes for it because it ignores case, is the same file.
-class WrittenFiles {
-public:
-    void add(const Path& file, const std::string& match) {
-        if (const std::optional<FileIdentity> identity = IdentityOf(file.string())) {
-            m_writers.emplace(*identity, match);
-        }
-        m_byName[caseBlindKey(file.fileName())].push_back({file, match});
-    }
-
-    // The match whose tactic was written to file earlier in this run, if any.
-    [[nodiscard]] std::optional<std::string> writerOf(const Path& file) const {
-        if (const std::optional<FileIdentity> identity = IdentityOf(file.string())) {
-            if (const auto writer = m_writers.find(*identity); writer != m_writers.end()) {
-                return writer->second;
-            }
-        }
-        const auto written = m_byName.find(caseBlindKey(file.fileName()));
-        if (written == m_byName.end()) {
-            return std::nullopt;
-        }
-        for (const Written& earlier : written->second) {
-            if (sameFolder(earlier.file.folder(), file.folder()) &&
-                (earlier.file.fileName() == file.fileName() ||
-                 foundAs(file, earlier.file.fileName()))) {
-                return earlier.match;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Written {
-        Path file;
-        std::string match;
-    };
-
-    // Whether the folder finds a file under the name asked for although it lists it only under
-    // the name written: it ignores case.
-    static bool foundAs(const Path& asked, const std::string& written) {
-        return IdentityOf(asked.string()) && !FolderListsName(asked.folder(), asked.fileName()) &&
-               FolderListsName(asked.folder(), written);
-    }
-
-    std::map<FileIdentity, std::string> m_writers;
-    std::map<std::string, std::vector<Written>> m_byName;
-};
-
-// What a run did, for its summary line.
-struct Counts {
-    std::size_t matchesRead = 0;  // scanned to their end
-    std::size_t found = 0;        // requested tactics found
-    std::size_t written = 0;
-    std::size_t present = 0;  // found again (--unique), not written
-    std::size_t failed = 0;   // failures reported
+// What the names of a run's matches are: those typed on the command line, whose wildcards a
+// Windows shell leaves to the program, and those of the lists, taken as they are.
+struct MatchNames {
+    std::vector<std::string> typed;
+    std::vector<std::string> listed;
 };
 
 class Batch {
 public:
-    Batch(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals)
+    Batch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
+          Terminals terminals)
         : m_options(options),
+          m_in(in),
           m_out(out),
           m_err(err),
           m_terminals(terminals),
-          m_progress(err, out, terminals.errColumns) {}
+          m_progress(err, out, options.quiet ? 0 : terminals.errColumns),
+          m_collector(rulesOf(options)) {}
 
     int run() {
-        if (m_options.unique) {
-            m_known.addFolder(m_options.directory.value_or(Path()));
+        if (m_options.duplicates) {
+            return listDuplicates(*m_options.duplicates);
         }
-        const std::size_t total = m_options.matches.size();
-        for (std::size_t done = 0; done < total; ++done) {
-            const std::string& match = m_options.matches[done];
-            m_progress.show(done, total, shellEscaped(match));
-            if (const std::optional<std::string> failure = failureOf([&] { runMatch(match); })) {
-                fail(match, *failure);
+        // A destination that cannot take the files is found before a single match is read.
+        if (m_options.directory) {
+            if (const std::optional<std::string> why =
+                    WhyNotAFolder(m_options.directory->string())) {
+                return failAtOnce(m_options.directory->string(), *why);
             }
         }
+        std::optional<MatchNames> names = matchNames();
+        if (!names) {
+            return kFailure;
+        }
+        const std::vector<std::string> matches = matchesOf(*names);
+        if (const std::optional<std::string> failure =
+                m_collector.readDestination([&](const std::string& file) { passedOver(file); })) {
+            return failAtOnce(folderName(m_options.directory.value_or(Path())),
+                              "cannot read the folder; " + *failure);
+        }
+        for (std::size_t done = 0; done < matches.size(); ++done) {
+            m_progress.show(done, matches.size(), shellEscaped(matches[done]));
+            report(matches[done], m_collector.collect(matches[done]));
+        }
         m_progress.clear();
-        if (total > 1 && !m_options.quiet) {
+        if (matches.size() > 1 && !m_options.quiet) {
             printSummary();
         }
-        return m_counts.failed != 0 ? 1 : 0;
+        return m_anyFailed ? kFailure : 0;
     }
 
 private:
-    // The one place where failures are caught; returns the message to show, naming file when
-    // the failure is about writing it. Whatever the failure, even one the core does not
-    // foresee such as memory running out, it ends as one message and the batch goes on.
-    std::optional<std::string> failureOf(const std::function<void()>& step,
-                                         const std::string& file = {}) {
-        const std::string prefix = file.empty() ? std::string() : errName(file) + ": ";
-        try {
-            step();
-        } catch (const DestinationExistsError&) {
-            return errName(file) + " already exists (use --force to replace it)";
-        } catch (const ExtractionError& error) {
-            return prefix + WithPlainWords(error.what(), file);
-        } catch (const std::bad_alloc&) {
-            return prefix + "Out of memory";
-        } catch (const std::exception& error) {
-            return prefix + error.what();
-        }
-        return std::nullopt;
+    static constexpr int kFailure = 1;
+
+    static CollectionRules rulesOf(const Options& options) {
+        return {options.list,   options.unique, options.force,
+                options.tactic, options.output, options.directory.value_or(Path())};
     }
 
-    // The scan's messages end with the match's name ("Cannot open file NAME"), which is shown
-    // there as everywhere else on standard error.
-    [[nodiscard]] std::string withMatchShown(std::string message, const std::string& match) const {
-        if (message.ends_with(match)) {
-            message.replace(message.size() - match.size(), match.size(), errName(match));
+    static std::string folderName(const Path& folder) {
+        return folder.string().empty() ? "." : folder.string();
+    }
+
+    std::optional<MatchNames> matchNames() {
+        MatchNames names{m_options.matches, {}};
+        for (const std::string& list : m_options.filesFrom) {
+            std::optional<std::vector<std::string>> listed = readList(list);
+            if (!listed) {
+                return std::nullopt;
+            }
+            names.listed.insert(names.listed.end(), listed->begin(), listed->end());
         }
-        return message;
+        return names;
+    }
+
+    std::optional<std::vector<std::string>> readList(const std::string& list) {
+        if (list == "-") {
+            return ReadNameList(m_in, m_options.nullSeparated);
+        }
+        std::ifstream file(SystemPath(list), std::ios::binary);
+        if (!file) {
+            const std::string message = "Cannot open file " + list;
+            failAtOnce(list, ScanFailureInPlainWords(message, list));
+            return std::nullopt;
+        }
+        return ReadNameList(file, m_options.nullSeparated);
+    }
+
+    // A player's name for a tactic file is for one match, taken as it is named.
+    std::vector<std::string> matchesOf(const MatchNames& names) {
+        if (m_options.output) {
+            return names.typed;
+        }
+        const auto onProblem = [&](const MatchListProblem& problem) {
+            fail(problem.name, problem.cause);
+        };
+        std::vector<std::string> matches = FindMatches(names.typed, true, onProblem);
+        const std::vector<std::string> listed = FindMatches(names.listed, false, onProblem);
+        matches.insert(matches.end(), listed.begin(), listed.end());
+        return matches;
     }
 
     // The streams, with the progress line cleared first so that nothing is written over it.
@@ -306,53 +269,46 @@ private:
         return m_terminals.err ? shellEscaped(name) : std::string(name);
     }
 
-    // Tactics captured before a failing scan are still listed or written, as the desktop
-    // program lets them be saved; the scan's error follows them.
-    void runMatch(const std::string& match) {
-        std::vector<FoundTactic> found;
-        const std::optional<std::string> scanFailure = failureOf([&] {
-            FindTactics(match, [&](const FoundTactic& tactic) { found.push_back(tactic); });
-        });
-        bool anyWanted = false;
-        for (const FoundTactic& tactic : found) {
-            if (!m_options.tactic || *m_options.tactic == tactic.slot) {
-                anyWanted = true;
-                ++m_counts.found;
-                if (m_options.list) {
-                    list(match, tactic);
-                } else {
-                    write(match, tactic);
-                }
+    void report(const std::string& match, const MatchResult& result) {
+        for (const TacticResult& tactic : result.tactics) {
+            if (m_options.list) {
+                list(match, tactic);
+            } else {
+                reportWrite(match, tactic);
             }
         }
-        if (scanFailure) {
-            fail(match, withMatchShown(*scanFailure, match));
-            return;
+        if (result.scanFailure) {
+            fail(match, withMatchShown(ScanFailureInPlainWords(*result.scanFailure, match), match));
+        } else if (result.withoutTactics) {
+            const std::string missing =
+                m_options.tactic ? "tactic " + std::to_string(*m_options.tactic) + " not found"
+                                 : std::string("no tactic found");
+            // A file the player named is not there: that is a failure, not a match to pass by.
+            if (m_options.output) {
+                fail(match, missing);
+            } else if (m_options.list || !m_options.quiet) {
+                out() << outName(match) << ": " << missing << '\n';
+            }
         }
-        ++m_counts.matchesRead;
-        if (m_options.tactic && !anyWanted) {
-            fail(match, "tactic " + std::to_string(*m_options.tactic) + " not found");
-        } else if (found.empty() && m_options.list) {
-            out() << outName(match) << ": no tactic found\n";
-        } else if (found.empty()) {
-            fail(match, "no tactic found");
+    }
+
+    // The scan's messages end with the match's name ("Cannot open file NAME"), which is shown
+    // there as everywhere else on standard error.
+    [[nodiscard]] std::string withMatchShown(std::string message, const std::string& match) const {
+        if (const std::size_t at = message.find(match, message.find(' '));
+            at != std::string::npos) {
+            message.replace(at, match.size(), errName(match));
         }
+        return message;
     }
 
     // With --unique a tactic listed before, or found in the destination folder, is marked as
     // the same as the first of them.
-    void list(const std::string& match, const FoundTactic& tactic) {
-        std::string sameAs;
-        if (m_options.unique) {
-            if (const TacticHome* home = m_known.find(tactic.block)) {
-                sameAs = ", same as " + shown(*home);
-                ++m_counts.present;
-            } else {
-                m_known.add(tactic.block, TacticHome{{}, match, tactic.slot});
-            }
-        }
-        out() << outName(match) << ": tactic " << tactic.slot << " at offset " << tactic.offset
-              << ", fingerprint " << FingerprintText(FingerprintOf(tactic.block)) << sameAs << '\n';
+    void list(const std::string& match, const TacticResult& result) {
+        const std::string sameAs = result.sameAs ? ", same as " + shown(*result.sameAs) : "";
+        out() << outName(match) << ": tactic " << result.tactic.slot << " at offset "
+              << result.tactic.offset << ", fingerprint "
+              << FingerprintText(FingerprintOf(result.tactic.block)) << sameAs << '\n';
     }
 
     [[nodiscard]] std::string shown(const TacticHome& home) const {
@@ -361,76 +317,133 @@ private:
                    : outName(home.file);
     }
 
-    // A tactic is known once its file is written: one whose save failed is tried again from
-    // the next match that holds it.
-    void write(const std::string& match, const FoundTactic& tactic) {
-        if (const TacticHome* home = m_options.unique ? m_known.find(tactic.block) : nullptr) {
-            ++m_counts.present;
-            if (!m_options.quiet) {
-                out() << outName(match) << ": tactic " << tactic.slot << " is the same as "
-                      << shown(*home) << ", not written\n";
-            }
+    void reportWrite(const std::string& match, const TacticResult& result) {
+        const int slot = result.tactic.slot;
+        if (result.failure) {
+            fail(match, failureText(*result.failure));
+        } else if (m_options.quiet) {
             return;
+        } else if (result.written) {
+            out() << outName(match) << ": tactic " << slot << " -> "
+                  << outName(result.written->path) << " (tactic name \""
+                  << outName(StoredTacticName(result.written->tacticName)) << "\")\n";
+        } else if (result.sameAs) {
+            out() << outName(match) << ": tactic " << slot << " is the same as "
+                  << shown(*result.sameAs) << ", not written\n";
         }
-        const std::string chosen =
-            m_options.output.value_or(defaultName(m_options, match, tactic.slot)).string();
-        const Path file(DestinationFromChosenName(chosen).path);
-        // --force replaces what was there before the run, never what the run itself wrote.
-        if (const std::optional<std::string> writer = m_written.writerOf(file)) {
-            fail(match, errName(file.string()) + ": already written from " + errName(*writer) +
-                            " in this run, not replaced");
-            return;
+    }
+
+    [[nodiscard]] std::string failureText(const TacticFailure& failure) const {
+        if (failure.exists) {
+            return errName(failure.file) + " already exists (use --force to replace it)";
         }
-        const ExistingFile existing = m_options.force ? ExistingFile::Replace : ExistingFile::Keep;
-        std::optional<TacticDestination> saved;
-        const std::optional<std::string> failure = failureOf(
-            [&] {
-                saved = SaveTactic(
-                    tactic.block, [&] { return chosen; }, existing);
-            },
-            file.string());
-        if (failure) {
-            fail(match, *failure);
-            return;
-        }
-        m_written.add(Path(saved->path), match);
-        ++m_counts.written;
-        if (m_options.unique) {
-            m_known.add(tactic.block, TacticHome{saved->path, {}, 0});
-        }
-        if (!m_options.quiet) {
-            out() << outName(match) << ": tactic " << tactic.slot << " -> " << outName(saved->path)
-                  << " (tactic name \"" << outName(StoredTacticName(saved->tacticName)) << "\")\n";
-        }
+        return errName(failure.file) + ": " + WithPlainWords(failure.message, failure.file);
     }
 
     // message names files already in the form standard error shows them.
-    void fail(const std::string& match, const std::string& message) {
-        err() << "pkm2tac: " << errName(match) << ": " << WithFullStop(message) << '\n';
-        ++m_counts.failed;
+    void fail(const std::string& name, const std::string& message) {
+        err() << "pkm2tac: " << errName(name) << ": " << WithFullStop(message) << '\n';
+        m_anyFailed = true;
+    }
+
+    int failAtOnce(const std::string& name, const std::string& message) {
+        fail(name, message);
+        return kFailure;
+    }
+
+    // Files of the destination that only look like tactic files are worth a word: the player
+    // may wonder why a tactic in them was written again.
+    void passedOver(const std::string& file) {
+        if (!m_options.quiet) {
+            err() << "pkm2tac: " << errName(file) << ": not a tactic file, passed over.\n";
+        }
     }
 
     void printSummary() {
-        err() << "pkm2tac: " << counted(m_counts.matchesRead, "match", "matches") << " read, "
-              << counted(m_counts.found, "tactic", "tactics") << " found, " << m_counts.written
-              << " written, " << m_counts.present << " already present, " << m_counts.failed
-              << " failed.\n";
+        const CollectionCounts& counts = m_collector.counts();
+        const std::string without =
+            m_options.tactic ? "without tactic " + std::to_string(*m_options.tactic) : "without";
+        err() << "pkm2tac: " << counted(counts.matches, "match", "matches") << ": "
+              << counts.withTactics << " with tactics, " << counts.withoutTactics << " " << without
+              << ", " << counts.unreadable << " unreadable; "
+              << counted(counts.found, "tactic", "tactics") << " found" << tacticCounts(counts)
+              << ".\n";
+    }
+
+    [[nodiscard]] std::string tacticCounts(const CollectionCounts& counts) const {
+        const std::string copies = std::to_string(counts.alreadyInFolder) +
+                                   " already in the folder, " +
+                                   std::to_string(counts.repeatedInRun) + " repeated in this run";
+        if (!m_options.list) {
+            return ": " + std::to_string(counts.fresh) + " written, " + copies + ", " +
+                   std::to_string(counts.failed) + " failed";
+        }
+        return m_options.unique ? ": " + std::to_string(counts.fresh) + " new, " + copies : "";
+    }
+
+    // The groups of tactic files that hold one tactic, each as a paragraph: its fingerprint,
+    // then its files in the order of their names; groups in the order of their first files.
+    int listDuplicates(const Path& folder) {
+        if (const std::optional<std::string> why = WhyNotAFolder(folder.string())) {
+            return failAtOnce(folderName(folder), *why);
+        }
+        struct Group {
+            TacticBlock block;
+            std::vector<std::string> files;
+        };
+        std::vector<Group> groups;
+        KnownTactics known;  // the slot of each home is the index of its group
+        std::size_t read = 0;
+        const std::optional<std::string> failure = ReadTacticFolder(
+            folder,
+            [&](const std::string& file, const TacticBlock& block) {
+                ++read;
+                if (const TacticHome* home = known.find(block)) {
+                    groups[static_cast<std::size_t>(home->slot)].files.push_back(file);
+                } else {
+                    known.add(block, TacticHome{file, {}, static_cast<int>(groups.size()), true});
+                    groups.push_back({block, {file}});
+                }
+            },
+            [&](const std::string& file) { passedOver(file); });
+        if (failure) {
+            return failAtOnce(folderName(folder), "cannot read the folder; " + *failure);
+        }
+        std::size_t copied = 0;
+        std::size_t inCopies = 0;
+        for (const Group& group : groups) {
+            if (group.files.size() > 1) {
+                out() << (copied++ == 0 ? "" : "\n") << "fingerprint "
+                      << FingerprintText(FingerprintOf(group.block)) << ":\n";
+                for (const std::string& file : group.files) {
+                    out() << outName(file) << '\n';
+                }
+                inCopies += group.files.size();
+            }
+        }
+        if (!m_options.quiet) {
+            err() << "pkm2tac: " << counted(read, "tactic file", "tactic files") << " read; "
+                  << counted(copied, "tactic is", "tactics are") << " in more than one ("
+                  << counted(inCopies, "file", "files") << ").\n";
+        }
+        return 0;
     }
 
     const Options& m_options;
+    std::istream& m_in;
     std::ostream& m_out;
     std::ostream& m_err;
     Terminals m_terminals;
-    WrittenFiles m_written;
-    KnownTactics m_known;
     ProgressLine m_progress;
-    Counts m_counts;
+    Collector m_collector;
+    bool m_anyFailed = false;
 };
 
 }  // namespace
 
-int RunBatch(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals) {
-    return Batch(options, out, err, terminals).run();
+int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
+             Terminals terminals) {
+    return Batch(options, in, out, err, terminals).run();
 }
 
 }  // namespace velloquin

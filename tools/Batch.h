@@ -1,12 +1,13 @@
 #pragma once
 
-// The work of pkm2tac: scans each match in turn and lists or writes the tactics that this
-// match's own scan found. Never reads the process-wide tactic slots, so a match with one
-// tactic cannot hand on the second tactic of the match before it.
+// The work of pkm2tac, in its words: the collection engine's run over the matches the command
+// line names (folders searched, lists read, on Windows wildcards expanded), or the copies in a
+// folder of tactic files (--duplicates).
 //
 // Normal output (listing lines, "tactic K -> FILE" lines) goes to out; each failure goes to err
-// as "pkm2tac: MATCH: MESSAGE" and the batch goes on with what is left. A run over more than one
-// match ends with a summary line on err, unless quiet.
+// as "pkm2tac: MATCH: MESSAGE" and the batch goes on with what is left, but for a destination
+// or a list that cannot be read, which ends the run before any match is read. A run over more
+// than one match ends with a summary line on err, unless quiet.
 
 #include <iosfwd>
 
@@ -24,9 +25,9 @@ struct Terminals {
     int errColumns = 0;
 };
 
-// Returns the exit status: 0 when every requested tactic of every match was written or listed,
-// 1 when anything failed.
-int RunBatch(const Options& options, std::ostream& out, std::ostream& err,
+// Returns the exit status: 0 when every requested tactic of every match was written, found
+// there already or listed, 1 when anything failed. in is read for "--files-from -".
+int RunBatch(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
              Terminals terminals = {});
 
 }  // namespace velloquin

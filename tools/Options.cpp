@@ -8,7 +8,20 @@ namespace velloquin {
 
 namespace {
 
-enum class Option { List, Tactic, Output, Directory, Force, Quiet, Unique, Help, Version };
+enum class Option {
+    List,
+    Tactic,
+    Output,
+    Directory,
+    Force,
+    Quiet,
+    Unique,
+    FilesFrom,
+    Null,
+    Duplicates,
+    Help,
+    Version
+};
 
 struct OptionName {
     Option option;
@@ -17,7 +30,9 @@ struct OptionName {
     bool takesArgument;
 };
 
-constexpr std::array<OptionName, 9> kOptionNames = {{
+constexpr char kNoShortName = '\0';
+
+constexpr std::array<OptionName, 12> kOptionNames = {{
     {Option::List, 'l', "list", false},
     {Option::Tactic, 't', "tactic", true},
     {Option::Output, 'o', "output", true},
@@ -25,11 +40,17 @@ constexpr std::array<OptionName, 9> kOptionNames = {{
     {Option::Force, 'f', "force", false},
     {Option::Quiet, 'q', "quiet", false},
     {Option::Unique, 'u', "unique", false},
+    {Option::FilesFrom, 'T', "files-from", true},
+    {Option::Null, '0', "null", false},
+    {Option::Duplicates, kNoShortName, "duplicates", true},
     {Option::Help, 'h', "help", false},
     {Option::Version, 'V', "version", false},
 }};
 
 const OptionName* findShort(char name) {
+    if (name == kNoShortName) {
+        return nullptr;
+    }
     const auto* found = std::find_if(kOptionNames.begin(), kOptionNames.end(),
                                      [&](const OptionName& o) { return o.shortName == name; });
     return found == kOptionNames.end() ? nullptr : found;
@@ -61,8 +82,21 @@ std::string quoted(std::string_view text) {
 
 // A combination of options that names no sensible run.
 std::optional<std::string> conflictIn(const Options& options) {
-    if (options.matches.empty()) {
+    if (options.duplicates) {
+        // Reading a folder of tactic files is a run of its own.
+        const bool alone = options.matches.empty() && options.filesFrom.empty() && !options.list &&
+                           !options.force && !options.unique && !options.tactic &&
+                           !options.output && !options.directory;
+        return alone ? std::nullopt
+                     : std::optional<std::string>(
+                           "--duplicates takes no MATCH and no other "
+                           "option but --quiet");
+    }
+    if (options.matches.empty() && options.filesFrom.empty()) {
         return "missing MATCH";
+    }
+    if (options.nullSeparated && options.filesFrom.empty()) {
+        return "--null needs --files-from";
     }
     if (!options.output) {
         return std::nullopt;
@@ -80,7 +114,7 @@ std::optional<std::string> conflictIn(const Options& options) {
     if (!options.tactic) {
         return "--output needs --tactic";
     }
-    if (options.matches.size() != 1) {
+    if (options.matches.size() != 1 || !options.filesFrom.empty()) {
         return "--output needs exactly one MATCH";
     }
     return std::nullopt;
@@ -176,6 +210,23 @@ private:
                 break;
             case Option::Unique:
                 m_options.unique = true;
+                break;
+            case Option::Null:
+                m_options.nullSeparated = true;
+                break;
+            case Option::FilesFrom:
+                if (argument.empty()) {
+                    fail("option " + quoted(spelled) + " requires a non-empty FILE");
+                    break;
+                }
+                m_options.filesFrom.emplace_back(argument);
+                break;
+            case Option::Duplicates:
+                if (argument.empty()) {
+                    fail("option " + quoted(spelled) + " requires a non-empty FOLDER");
+                    break;
+                }
+                m_options.duplicates = Path(std::string(argument));
                 break;
             case Option::Help:
                 m_result = ShowHelp{};

@@ -22,7 +22,10 @@ struct Options {
     std::optional<int> tactic;      // 1 or 2; none: every tactic found
     std::optional<Path> output;     // a name as chosen in the save dialog
     std::optional<Path> directory;  // where default names go; none: the current folder
-    std::vector<std::string> matches;  // as given, in order, and so shown
+    std::vector<std::string> matches;    // as given, in order, and so shown
+    std::vector<std::string> filesFrom;  // lists of matches, "-" for standard input
+    bool nullSeparated = false;          // the lists' names end in NUL bytes, not lines
+    std::optional<Path> duplicates;      // list the copies in this folder instead
 };
 
 struct ShowHelp {};

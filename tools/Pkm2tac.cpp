@@ -16,7 +16,10 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp = R"(Usage: pkm2tac [OPTION]... MATCH...
+  or:  pkm2tac --duplicates FOLDER
 Write the tactics of FM'05 match files (*.pkm) as tactic files (*.tac).
+
+A MATCH that is a folder stands for every *.pkm file in it and its subfolders.
 
   -l, --list             list the tactics found in each match, with the
                          fingerprint of each; write nothing
@@ -25,29 +28,39 @@ Write the tactics of FM'05 match files (*.pkm) as tactic files (*.tac).
                          chosen in the desktop program's save dialog (".tac" added
                          unless the path holds it; tactic name from the file name);
                          only with one MATCH and --tactic
-  -d, --directory DIR    folder for files named by default (default: current folder)
-  -f, --force            replace existing tactic files
+  -d, --directory DIR    folder for the files the program names (default: the
+                         current folder); it must exist
+  -f, --force            replace a file in the way instead of choosing the next
+                         free name (with --output: replace the file)
   -u, --unique           write each distinct tactic once: a tactic already in a
                          .tac file of the destination folder, or written earlier
                          in the run, is reported and not written again; with
                          --list, mark such tactics
+  -T, --files-from FILE  read the names of matches (or folders) from FILE, one a
+                         line; - for standard input
+  -0, --null             the names in FILE end with a NUL byte (find -print0)
+      --duplicates FOLDER  list the groups of tactic files in FOLDER that hold
+                         the same tactic; change nothing
   -q, --quiet            print nothing but errors; --list still prints its listing
   -h, --help             show this help, then exit
   -V, --version          show the version, then exit
 
 Tactic K of some/path/Derby.pkm is written as DIR/Derby-K.tac, with the tactic
-name Derby-K. An existing file is never replaced without --force. A fingerprint
-is a hash of the tactic: the same tactic has the same one wherever it is found.
+name Derby-K. Where that name holds the same tactic, it is there already; where it
+holds anything else, the next free name is taken (Derby-K (2).tac). With --unique
+a different tactic is never replaced, not even with --force. A fingerprint is a
+hash of the tactic: the same tactic has the same one wherever it is found.
 
 For a collection of tactics:
-  pkm2tac --list --unique -d tactics saves/*.pkm   which tactics are new
-  pkm2tac --unique -d tactics saves/*.pkm          write only the new ones
+  pkm2tac --list --unique -d tactics saves     which tactics are new
+  pkm2tac --unique -d tactics saves            write only the new ones
 
 A run over several matches ends with a summary on standard error; on a terminal
 a long run shows its progress there.
 
-Exit status: 0 when every requested tactic of every MATCH was written (or
-listed), 1 when anything failed, 2 for a usage error.
+Exit status: 0 when every requested tactic of every MATCH was written, found
+there already or listed (a match without tactics is no failure), 1 when anything
+failed, 2 for a usage error.
 )";
 
 void printUsageError(const UsageError& error, std::ostream& err) {
@@ -55,8 +68,8 @@ void printUsageError(const UsageError& error, std::ostream& err) {
         << "Try 'pkm2tac --help' for more information.\n";
 }
 
-int run(const ParsedCommandLine& commandLine, std::ostream& out, std::ostream& err,
-        Terminals terminals) {
+int run(const ParsedCommandLine& commandLine, std::istream& in, std::ostream& out,
+        std::ostream& err, Terminals terminals) {
     if (std::holds_alternative<ShowHelp>(commandLine)) {
         out << kHelp;
         return 0;
@@ -69,15 +82,15 @@ int run(const ParsedCommandLine& commandLine, std::ostream& out, std::ostream& e
         printUsageError(*error, err);
         return kExitUsage;
     }
-    return RunBatch(std::get<Options>(commandLine), out, err, terminals);
+    return RunBatch(std::get<Options>(commandLine), in, out, err, terminals);
 }
 
 // Failures outside any match (memory running out while the command line is read) end as one
 // message too, never in an abort.
-int runReportingFailures(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                         Terminals terminals) {
+int runReportingFailures(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                         std::ostream& err, Terminals terminals) {
     try {
-        return run(ParseOptions(args), out, err, terminals);
+        return run(ParseOptions(args), in, out, err, terminals);
     } catch (const std::bad_alloc&) {
         err << "pkm2tac: Out of memory.\n";
     } catch (const std::exception& error) {
@@ -88,9 +101,9 @@ int runReportingFailures(const std::vector<std::string>& args, std::ostream& out
 
 }  // namespace
 
-int RunPkm2tac(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               Terminals terminals) {
-    int status = runReportingFailures(args, out, err, terminals);
+int RunPkm2tac(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err, Terminals terminals) {
+    int status = runReportingFailures(args, in, out, err, terminals);
     // A listing that did not reach its file must not pass for a complete one.
     if (!out.flush()) {
         err << "pkm2tac: cannot write to standard output.\n";

@@ -27,6 +27,6 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
     const velloquin::Terminals terminals{::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
                                          errorTerminalColumns()};
-    return velloquin::RunPkm2tac(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                 std::cerr, terminals);
+    return velloquin::RunPkm2tac(std::vector<std::string>(argv + 1, argv + argc), std::cin,
+                                 std::cout, std::cerr, terminals);
 }

@@ -3,8 +3,11 @@
 // of a file name shows whatever the console's code page; redirected to a file or a pipe it
 // stays UTF-8, byte for byte what pkm2tac prints on other systems.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -126,7 +129,9 @@ int wmain(int argc, wchar_t* argv[]) {
     std::ostream err(&errStream);
     velloquin::Terminals terminals;
     terminals.errColumns = errorConsoleColumns();
-    const int status = velloquin::RunPkm2tac(args, out, err, terminals);
+    // A list on standard input is read as it is: text mode would end it at a Ctrl+Z byte.
+    _setmode(_fileno(stdin), _O_BINARY);
+    const int status = velloquin::RunPkm2tac(args, std::cin, out, err, terminals);
     err.flush();
     return status;
 }

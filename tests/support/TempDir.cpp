@@ -80,6 +80,13 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::optional<std::vector<std::uint8_t>> ContentOf(const std::string& path) {
+    if (!std::filesystem::exists(PathFromUtf8(path))) {
+        return std::nullopt;
+    }
+    return ReadBytes(path);
+}
+
 std::string ReadText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     return {bytes.begin(), bytes.end()};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ std::vector<std::string> FilesUnder(const std::filesystem::path& folder);
 
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+// What a file holds now; nothing when there is none, so that a table's row can say so and let
+// the next row run.
+std::optional<std::vector<std::uint8_t>> ContentOf(const std::string& path);
 std::string ReadText(const std::string& path);
 
 }  // namespace velloquin

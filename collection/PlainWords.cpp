@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "FolderRead.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/TacticFile.h"
 
@@ -78,7 +79,33 @@ std::optional<std::string> explanationOf(const std::string& message, const std::
     return std::nullopt;
 }
 
+// A match too short for a window, or one that ends inside the tactic whose start it holds: what
+// the scan's one read error means, told apart by the file's size.
+std::optional<std::string> causeOfReadError(const std::string& match) {
+    const std::optional<std::uint64_t> size = FileSizeOf(match);
+    if (!size) {
+        return std::nullopt;
+    }
+    if (*size == 0) {
+        return "the file is empty";
+    }
+    if (*size < 3) {
+        return "the file is too short to be a match";
+    }
+    return "the file ends inside a tactic";
+}
+
 }  // namespace
+
+std::string ScanFailureInPlainWords(const std::string& message, const std::string& match) {
+    std::optional<std::string> cause;
+    if (message.starts_with("Cannot open file")) {
+        cause = WhyCannotOpen(match);
+    } else if (message == "Stream read error") {
+        cause = causeOfReadError(match);
+    }
+    return cause ? message + "; " + *cause : message;
+}
 
 std::string WithPlainWords(const std::string& message, const std::string& file) {
     const std::optional<std::string> explanation = explanationOf(message, file);

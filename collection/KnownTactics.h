@@ -6,6 +6,7 @@
 // two tactics.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Fingerprint.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/Path.h"
+#include "velloquin/TacticFile.h"
 
 namespace velloquin {
 
@@ -23,12 +25,27 @@ struct TacticHome {
     std::string file;
     std::string match;
     int slot = 0;
+    bool inFolder = false;  // a file that was in the folder before the run
 };
+
+// The sizes of a tactic file: the fixed parts, and the whole file with the longest name.
+inline constexpr std::size_t kTacticFileFixedSize = 932;
+inline constexpr std::size_t kLongestTacticFile = kTacticFileFixedSize + 2 * kMaxTacticNameLength;
 
 // The block of a tactic file laid out exactly as the writer writes one (fixed header, a name of
 // at most 127 characters with zero high bytes, the fixed person name, six zero bytes, then the
 // block, 932 + 2 × name length bytes in all); nothing for any other content.
 std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file);
+
+// Calls onTactic with the path (folder / its name) and block of every regular file of folder (an
+// empty path: the current folder) whose name ends in ".tac" (any case) and that holds a tactic
+// file, in the order of their names; onPassedOver with the path of every other entry whose name
+// ends so (a cut file, a folder, a file the writer did not lay out). Files of another name are
+// not looked at. Returns why the folder cannot be read, or nothing.
+using OnTacticFile = std::function<void(const std::string& file, const TacticBlock& block)>;
+using OnPassedOver = std::function<void(const std::string& file)>;
+std::optional<std::string> ReadTacticFolder(const Path& folder, const OnTacticFile& onTactic,
+                                            const OnPassedOver& onPassedOver);
 
 class KnownTactics {
 public:
@@ -37,11 +54,9 @@ public:
     using BlockHash = std::uint64_t (*)(const TacticBlock&);
     explicit KnownTactics(BlockHash hash = FingerprintOf) : m_hash(hash) {}
 
-    // Adds the tactic of every regular file of folder (an empty path: the current folder) whose
-    // name ends in ".tac" (any case) and that holds a tactic file; other files are passed over.
-    // Each is read and named as folder / its name. Files are taken in the order of their names:
-    // of two files with one tactic, the first by name is the one named.
-    void addFolder(const Path& folder);
+    // Adds the tactic of every tactic file of folder, as ReadTacticFolder finds them: of two
+    // files with one tactic, the first by name is the one named.
+    std::optional<std::string> addFolder(const Path& folder, const OnPassedOver& onPassedOver);
 
     // Adds block at home, unless it is known already.
     void add(const TacticBlock& block, const TacticHome& home);

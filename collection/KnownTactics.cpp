@@ -11,8 +11,6 @@ namespace velloquin {
 
 namespace {
 
-constexpr std::size_t kFixedSize = 932;
-constexpr std::size_t kLongestFile = kFixedSize + 2 * kMaxTacticNameLength;
 constexpr std::array<std::uint8_t, 10> kHeader = {0x02, 0x01, 'c',  'a',  't',
                                                   '.',  0x0F, 0x00, 0x00, 0x0F};
 constexpr std::string_view kPersonName = "Quorvanteles";
@@ -54,15 +52,28 @@ bool endsWithTac(std::string_view name) {
     });
 }
 
+// A tactic file's size, as a listing gives it, tells most other files apart before they are
+// opened: opening a file costs far more than listing it, most of all under Wine.
+bool mayBeTacticFile(const FolderEntry& entry) {
+    if (entry.kind != EntryKind::File) {
+        return false;
+    }
+    if (!entry.size) {
+        return true;
+    }
+    return *entry.size >= kTacticFileFixedSize && *entry.size <= kLongestTacticFile &&
+           *entry.size % 2 == 0;
+}
+
 }  // namespace
 
 std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file) {
-    if (file.size() < kFixedSize || file.size() > kLongestFile ||
+    if (file.size() < kTacticFileFixedSize || file.size() > kLongestTacticFile ||
         !std::equal(kHeader.begin(), kHeader.end(), file.begin())) {
         return std::nullopt;
     }
     const std::size_t length = wordAt(file, 10);
-    if (file.size() != kFixedSize + 2 * length) {
+    if (file.size() != kTacticFileFixedSize + 2 * length) {
         return std::nullopt;
     }
     const std::size_t afterName = 14 + 2 * length;
@@ -78,22 +89,38 @@ std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file)
     return block;
 }
 
-void KnownTactics::addFolder(const Path& folder) {
-    std::vector<std::string> names;
-    ForEachEntryName(folder, [&](const std::string& name) {
-        if (endsWithTac(name)) {
-            names.push_back(name);
+std::optional<std::string> ReadTacticFolder(const Path& folder, const OnTacticFile& onTactic,
+                                            const OnPassedOver& onPassedOver) {
+    std::vector<FolderEntry> entries;
+    const std::optional<std::string> failure = ListFolder(folder, [&](const FolderEntry& entry) {
+        if (endsWithTac(entry.name)) {
+            entries.push_back(entry);
         }
     });
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : entries) {
+        const std::string file = (folder / entry.name).string();
         // One byte more than the longest tactic file, so that a longer file shows as one.
-        const std::string file = (folder / name).string();
-        const auto bytes = ReadFileStart(file, kLongestFile + 1);
+        const auto bytes =
+            mayBeTacticFile(entry) ? ReadFileStart(file, kLongestTacticFile + 1) : std::nullopt;
         if (const auto block = bytes ? BlockOfTacticFile(*bytes) : std::nullopt) {
-            add(*block, TacticHome{file, {}, 0});
+            onTactic(file, *block);
+        } else if (onPassedOver) {
+            onPassedOver(file);
         }
     }
+    return failure;
+}
+
+std::optional<std::string> KnownTactics::addFolder(const Path& folder,
+                                                   const OnPassedOver& onPassedOver) {
+    return ReadTacticFolder(
+        folder,
+        [&](const std::string& file, const TacticBlock& block) {
+            add(block, TacticHome{file, {}, 0, true});
+        },
+        onPassedOver);
 }
 
 void KnownTactics::add(const TacticBlock& block, const TacticHome& home) {

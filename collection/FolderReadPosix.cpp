@@ -1,0 +1,162 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "FolderRead.h"
+
+namespace velloquin {
+
+namespace {
+
+const char* systemName(const std::string& path) {
+    return path.empty() ? "." : path.c_str();
+}
+
+// The system's words for error, as a player reads them after a semicolon.
+std::string causeOf(int error, const char* missing) {
+    switch (error) {
+        case ENOENT:
+            return missing;
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENOTDIR:
+            return "a part of the path is not a folder";
+        default: {
+            std::string words = std::strerror(error);
+            if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') {
+                words[0] = static_cast<char>(words[0] - 'A' + 'a');
+            }
+            return words;
+        }
+    }
+}
+
+// What a d_type leaves open is asked of the entry itself; a link counts as what it leads to,
+// but a folder reached through one is not walked into.
+EntryKind kindOf(int folder, const dirent& entry) {
+    if (entry.d_type == DT_REG) {
+        return EntryKind::File;
+    }
+    if (entry.d_type == DT_DIR) {
+        return EntryKind::Folder;
+    }
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+        return EntryKind::Other;
+    }
+    struct stat status {};
+    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryKind::Other;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return EntryKind::Folder;
+    }
+    if (S_ISLNK(status.st_mode) && ::fstatat(folder, entry.d_name, &status, 0) == 0 &&
+        S_ISREG(status.st_mode)) {
+        return EntryKind::File;
+    }
+    return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+}  // namespace
+
+std::optional<std::string> ListFolder(const Path& folder,
+                                      const std::function<void(const FolderEntry&)>& onEntry) {
+    DIR* directory = ::opendir(systemName(folder.string()));
+    if (directory == nullptr) {
+        return causeOf(errno, "no such folder");
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            onEntry(FolderEntry{std::string(name), kindOf(::dirfd(directory), *entry), {}});
+        }
+    }
+    ::closedir(directory);
+    return std::nullopt;
+}
+
+// Opened without blocking and checked after opening, so that a FIFO or a device put in place
+// of a tactic file is passed over instead of holding the run up.
+std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        // No read past the size the file has: one read each for a folder of tactic files.
+        const std::size_t wanted = std::min(limit, static_cast<std::size_t>(status.st_size));
+        bytes.emplace(wanted);
+        std::size_t done = 0;
+        while (done < wanted) {
+            const ssize_t count = ::read(fd, bytes->data() + done, wanted - done);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(count);
+        }
+        bytes->resize(done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool NameIsTaken(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(systemName(path), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<std::string> WhyNotAFolder(const std::string& folder) {
+    struct stat status {};
+    if (::stat(systemName(folder), &status) != 0) {
+        return causeOf(errno, "no such folder");
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return "not a folder";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WhyCannotOpen(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return causeOf(errno, "no such file");
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "it is a folder";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "not a regular file";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return causeOf(errno, "no such file");
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace velloquin

@@ -1,0 +1,169 @@
+#include <windows.h>
+
+#include "FolderRead.h"
+#include "velloquin/WideText.h"
+
+namespace velloquin {
+
+namespace {
+
+std::string causeOf(DWORD error, const char* missing) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return missing;
+        case ERROR_ACCESS_DENIED:
+            return "permission denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "another program has the file open";
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+            return "the name is not valid";
+        default:
+            return "Windows error " + std::to_string(error);
+    }
+}
+
+std::optional<std::wstring> widePath(const std::string& path) {
+    return WidePath(path.empty() ? "." : path);
+}
+
+// Attributes of path, links followed as opening it would follow them; nothing when there is
+// nothing at path, with the reason in GetLastError.
+std::optional<DWORD> attributesOf(const std::string& path) {
+    const std::optional<std::wstring> wide = widePath(path);
+    if (!wide) {
+        SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) == FALSE) {
+        return std::nullopt;
+    }
+    return data.dwFileAttributes;
+}
+
+EntryKind kindOf(DWORD attributes) {
+    // A reparse point is a link (or a junction) to be replaced or passed by, never walked into.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Other
+                                                                : EntryKind::Folder;
+    }
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::Other : EntryKind::File;
+}
+
+}  // namespace
+
+// FindExInfoBasic leaves out the short names, and the large fetch asks for the folder in few
+// calls: together they make a listing of thousands of files cheap.
+std::optional<std::string> ListFolder(const Path& folder,
+                                      const std::function<void(const FolderEntry&)>& onEntry) {
+    const std::optional<std::wstring> pattern = WidePath((folder / "*").string());
+    if (!pattern) {
+        return causeOf(ERROR_INVALID_NAME, "no such folder");
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::nullopt
+                                             : std::optional(causeOf(error, "no such folder"));
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        FolderEntry entry{Utf8FromWide(name), kindOf(found.dwFileAttributes), {}};
+        // A link's listed size is the link's own, not its target's.
+        if (entry.kind == EntryKind::File &&
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            entry.size =
+                (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32U) | found.nFileSizeLow;
+        }
+        onEntry(entry);
+    } while (FindNextFileW(search, &found) != FALSE);
+    FindClose(search);
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
+    const std::optional<std::wstring> widePath = WidePath(path);
+    if (!widePath) {
+        return std::nullopt;
+    }
+    HANDLE file = CreateFileW(widePath->c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        bytes.emplace(limit);
+        std::size_t done = 0;
+        DWORD count = 0;
+        while (done < limit &&
+               ReadFile(file, bytes->data() + done, static_cast<DWORD>(limit - done), &count,
+                        nullptr) != FALSE &&
+               count > 0) {
+            done += count;
+        }
+        bytes->resize(done);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+bool NameIsTaken(const std::string& path) {
+    const std::optional<std::wstring> wide = WidePath(path);
+    return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& path) {
+    const std::optional<DWORD> attributes = attributesOf(path);
+    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::string> WhyNotAFolder(const std::string& folder) {
+    const std::optional<DWORD> attributes = attributesOf(folder);
+    if (!attributes) {
+        return causeOf(GetLastError(), "no such folder");
+    }
+    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return "not a folder";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WhyCannotOpen(const std::string& path) {
+    const std::optional<DWORD> attributes = attributesOf(path);
+    if (!attributes) {
+        return causeOf(GetLastError(), "no such file");
+    }
+    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return "it is a folder";
+    }
+    const std::optional<std::wstring> wide = WidePath(path);
+    const HANDLE file =
+        CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return causeOf(GetLastError(), "no such file");
+    }
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk ? std::nullopt : std::optional<std::string>("not a regular file");
+}
+
+std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
+    const std::optional<std::wstring> wide = WidePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!wide || GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) == FALSE) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32U) | data.nFileSizeLow;
+}
+
+}  // namespace velloquin

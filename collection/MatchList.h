@@ -1,0 +1,47 @@
+#pragma once
+
+// Which matches a run reads, from the names a player gives: a file as it is named, a folder as
+// the match files under it, and on Windows a name whose last part holds wildcards as the files
+// and folders it matches, since Windows shells leave wildcards to the program.
+
+#include <functional>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velloquin {
+
+// A name that gave no match: a folder that cannot be read, a pattern that matches nothing.
+struct MatchListProblem {
+    std::string name;
+    std::string cause;  // in a few words: "permission denied", "no file matches"
+};
+
+using OnMatchListProblem = std::function<void(const MatchListProblem&)>;
+
+// The matches names stand for, in order: a name that is no folder is taken as it is (the scan
+// tells if it is no match); a folder is searched with its subfolders for files whose names end
+// in ".pkm" (any case), entries taken in the order of their names, links to folders not
+// followed. With expandWildcards (names typed on Windows), '*' and '?' in a name's last part
+// match any run of characters and any one character, ignoring case, in the order of the names
+// matched.
+std::vector<std::string> FindMatches(const std::vector<std::string>& names, bool expandWildcards,
+                                     const OnMatchListProblem& onProblem);
+
+// The names in a list: one a line (a line ending in CR LF as well), or each ended by a NUL byte
+// when nulSeparated, as find -print0 writes them. Empty names are skipped, and so is a UTF-8
+// byte order mark at the start.
+std::vector<std::string> ReadNameList(std::istream& list, bool nulSeparated);
+
+// Whether name matches pattern, '*' standing for any run of characters and '?' for any one;
+// characters are compared as they are (a caller that ignores case folds both first).
+bool WildcardMatches(std::wstring_view pattern, std::wstring_view name);
+
+// On Windows, the names of the entries that a name whose last part holds '*' or '?' matches,
+// ignoring case, in the order of the names; nothing for a name without wildcards. Elsewhere
+// always nothing: the shell has expanded them.
+std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name);
+
+}  // namespace velloquin

@@ -1,0 +1,65 @@
+#include "TacticNames.h"
+
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
+
+namespace {
+
+constexpr std::string_view kExtension = ".tac";
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
+
+// C0 controls and DEL as one byte each, C1 controls as UTF-8 writes them (C2 80 to C2 9F).
+std::size_t controlLengthAt(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+        return 1;
+    }
+    const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+    return c1 ? 2 : 0;
+}
+
+std::string withoutControls(std::string_view stem) {
+    std::string clean;
+    for (std::size_t at = 0; at < stem.size();) {
+        const std::size_t control = controlLengthAt(stem, at);
+        clean += control != 0 ? ' ' : stem[at];
+        at += control != 0 ? control : 1;
+    }
+    return clean;
+}
+
+// The stem without its last character (and whatever continuation bytes it has).
+void dropLastCharacter(std::string& stem) {
+    while (!stem.empty() && isContinuationByte(stem.back())) {
+        stem.pop_back();
+    }
+    if (!stem.empty()) {
+        stem.pop_back();
+    }
+}
+
+}  // namespace
+
+std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy) {
+    std::string suffix = "-" + std::to_string(slot);
+    if (copy > 1) {
+        suffix += " (" + std::to_string(copy) + ")";
+    }
+    std::string stem = withoutControls(matchStem);
+    // The writer counts characters as the file stores them (one code each, a byte that is not
+    // UTF-8 included), so it is asked rather than counted again here.
+    while (!stem.empty() &&
+           (stem.size() + suffix.size() + kExtension.size() > kMaxChosenNameBytes ||
+            EncodeTacticName(stem + suffix).size() > kMaxTacticNameLength)) {
+        dropLastCharacter(stem);
+    }
+    return stem + suffix + std::string(kExtension);
+}
+
+}  // namespace velloquin

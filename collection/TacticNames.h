@@ -1,0 +1,24 @@
+#pragma once
+
+// The names the program chooses for the tactics it collects: tactic K of some/path/Derby.pkm is
+// Derby-K.tac, with the tactic name Derby-K; where that name is taken, Derby-K (2).tac,
+// Derby-K (3).tac and so on, as a file manager names copies. A match's name is the player's
+// choice, not a tactic name: whatever it holds, the chosen name is one the writer takes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+// The longest file name (in bytes) a chosen name may take: the shortest limit of the file
+// systems a game folder lives on (255 bytes for one name on Linux, 255 UTF-16 units on Windows).
+inline constexpr std::size_t kMaxChosenNameBytes = 255;
+
+// The stem of the file name of copy (1 for the first) of tactic slot of the match whose file
+// name without its extension is matchStem: control characters become spaces, and the stem is
+// shortened by whole characters so that the tactic name fits the writer's 127 characters and
+// the file name kMaxChosenNameBytes. Returns the file name, ".tac" included.
+std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy);
+
+}  // namespace velloquin

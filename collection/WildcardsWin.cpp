@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "FolderRead.h"
+#include "MatchList.h"
+#include "velloquin/Path.h"
+#include "velloquin/WideText.h"
+
+namespace velloquin {
+
+namespace {
+
+// Upper case as Windows compares file names, so that "*.PKM" matches "Derby.pkm".
+std::wstring foldedCase(std::wstring text) {
+    if (!text.empty()) {
+        CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name) {
+    const std::size_t start = FileNameStart(name);
+    const std::string lastPart = name.substr(start);
+    if (lastPart.find_first_of("*?") == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::wstring pattern = foldedCase(WideText(lastPart));
+    const Path folder(name.substr(0, start));
+    std::vector<std::pair<std::wstring, std::string>> matched;  // folded name, name
+    ListFolder(folder, [&](const FolderEntry& entry) {
+        std::wstring folded = foldedCase(WideText(entry.name));
+        if (entry.kind != EntryKind::Other && WildcardMatches(pattern, folded)) {
+            matched.emplace_back(std::move(folded), entry.name);
+        }
+    });
+    std::sort(matched.begin(), matched.end());
+    std::vector<std::string> names;
+    names.reserve(matched.size());
+    for (const auto& [folded, entryName] : matched) {
+        names.push_back((folder / entryName).string());
+    }
+    return names;
+}
+
+}  // namespace velloquin
