@@ -499,6 +499,9 @@ TEST(ProgressLine, KeepsToOneLineOfTheTerminal) {
         {50, "M\xC3\xBCller-\xC3\xBC.pkm",
          "\rpkm2tac: 1 of 3 matches done, reading ...r-\xC3\xBC.pkm"},
         {20, "a.pkm", "\r1 of 3"},
+        // The file name whole, the folder cut in its middle: the season and the match stay.
+        {62, "saves/2005-06/FA Cup/Quarter final/Derby.pkm",
+         "\rpkm2tac: 1 of 3 matches done, reading saves/...inal/Derby.pkm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.columns);

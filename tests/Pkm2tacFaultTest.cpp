@@ -20,6 +20,7 @@
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/TacticFile.h"
 
@@ -45,6 +46,16 @@ TEST(Pkm2tacFaults, AMatchThatIsNoRegularFileIsReportedAndTheBatchGoesOn) {
     EXPECT_EQ(result.out, "good.pkm: tactic 1 at offset 101, fingerprint " +
                               FingerprintText(FingerprintOf(BlockOf(1))) + "\n");
     EXPECT_EQ(result.status, 1);
+}
+
+TEST(Pkm2tacFaults, AMatchTheCallerMayNotReadSaysSo) {
+    const TempDir dir;
+    WriteBytes(dir / "locked.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    ::chmod((dir / "locked.pkm").c_str(), 0);
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string err =
+        OutputAsUnprivileged([&] { return RunPkm2tacInProcess({"locked.pkm"}, dir.path()).err; });
+    EXPECT_EQ(err, "pkm2tac: locked.pkm: Cannot open file locked.pkm; permission denied.\n");
 }
 
 TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {

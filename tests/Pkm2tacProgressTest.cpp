@@ -134,6 +134,16 @@ TEST(Pkm2tacProgress, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
     EXPECT_EQ(Screen(run.shown), kLines + kSummary + "\n");
 }
 
+TEST(Pkm2tacProgress, NothingOfItWhenQuiet) {
+    const TempDir dir;
+    MakeMatches(dir);
+    std::vector<std::string> args = kArgs;
+    args.insert(args.begin(), "-q");
+    const TerminalRun run = RunSlowlyOnATerminal(args, dir.path());
+    EXPECT_EQ(run.status, 0) << run.shown;
+    EXPECT_EQ(run.shown, "");
+}
+
 TEST(Pkm2tacProgress, NothingOfItWhenStandardErrorIsNoTerminal) {
     const TempDir dir;
     MakeMatches(dir);

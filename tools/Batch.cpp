@@ -227,10 +227,13 @@ private:
         if (list == "-") {
             return ReadNameList(m_in, m_options.nullSeparated);
         }
-        std::ifstream file(SystemPath(list), std::ios::binary);
-        if (!file) {
-            const std::string message = "Cannot open file " + list;
-            failAtOnce(list, ScanFailureInPlainWords(message, list));
+        std::ifstream file;
+        // A folder opens as a stream on some systems, and fails only when it is read.
+        if (!IsFolder(list)) {
+            file.open(SystemPath(list), std::ios::binary);
+        }
+        if (!file.is_open()) {
+            failAtOnce(list, ScanFailureInPlainWords("Cannot open file " + list, list));
             return std::nullopt;
         }
         return ReadNameList(file, m_options.nullSeparated);

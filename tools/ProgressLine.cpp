@@ -41,6 +41,47 @@ std::string_view lastColumns(std::string_view text, std::size_t columns) {
     return text.substr(start);
 }
 
+// The start of text that fits in `columns`, whole characters only.
+std::string_view firstColumns(std::string_view text, std::size_t columns) {
+    std::size_t end = 0;
+    std::size_t used = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0U) == 0x80U) {
+            ++next;
+        }
+        const std::size_t width = columnsOf(text.substr(end, next - end));
+        if (used + width > columns) {
+            break;
+        }
+        used += width;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
+constexpr std::string_view kCut = "...";
+
+// The match in `room` columns: the file name whole and the folder shortened in its middle, so
+// that both the season and the match stay in sight; where even that does not fit, the end of
+// the name.
+std::string fitted(std::string_view match, std::size_t room) {
+    if (columnsOf(match) <= room) {
+        return std::string(match);
+    }
+    const std::size_t nameStart = match.find_last_of("/\\") + 1;
+    const std::string_view name = match.substr(nameStart);
+    const std::size_t nameColumns = columnsOf(name) + kCut.size();
+    constexpr std::size_t kLeastOfTheFolder = 2;
+    if (nameStart == 0 || nameColumns + kLeastOfTheFolder > room) {
+        return std::string(kCut) + std::string(lastColumns(match, room - kCut.size()));
+    }
+    const std::string_view folder = match.substr(0, nameStart);
+    const std::size_t folderRoom = room - nameColumns;
+    return std::string(firstColumns(folder, folderRoom - folderRoom / 2)) + std::string(kCut) +
+           std::string(lastColumns(folder, folderRoom / 2)) + std::string(name);
+}
+
 }  // namespace
 
 ProgressLine::ProgressLine(std::ostream& terminal, std::ostream& out, int columns, Clock clock)
@@ -62,12 +103,8 @@ void ProgressLine::show(std::size_t done, std::size_t total, std::string_view sh
                        " matches done, reading ";
     // The last column stays free: a line that fills it would wrap on some terminals.
     const std::size_t room = m_columns - 1;
-    constexpr std::string_view kCut = "...";
-    if (columnsOf(text) + columnsOf(shownMatch) <= room) {
-        text += shownMatch;
-    } else if (columnsOf(text) + kCut.size() < room) {
-        text += kCut;
-        text += lastColumns(shownMatch, room - columnsOf(text));
+    if (columnsOf(text) + kCut.size() < room) {
+        text += fitted(shownMatch, room - columnsOf(text));
     } else {
         text = std::to_string(done) + " of " + std::to_string(total);
         text.resize(std::min(text.size(), room));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The progress display of a long run on a terminal: one line on standard error, "pkm2tac: K of
-// N matches done, reading MATCH", redrawn in place with a carriage return and cleared at the
+// N matches done, reading MATCH" (a MATCH too long for the line keeps its file name whole and
+// loses the middle of its folder), redrawn in place with a carriage return and cleared at the
 // end. It appears only once the run has taken longer than a second, so that short runs show
 // nothing, and is redrawn at most ten times a second. It is cleared before each line the run
 // prints, so that no line is written over it.

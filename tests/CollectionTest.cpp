@@ -1,0 +1,359 @@
+// A collection as players keep one: season folders with the same match names every season, a
+// destination that already holds tactics and files that only look like tactic files, lists of
+// matches; and which names a run reads, in which order. Run in process, on Linux and under Wine
+// alike.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Fingerprint.h"
+#include "KnownTactics.h"
+#include "MatchBuilder.h"
+#include "MatchList.h"
+#include "Pkm2tacRuns.h"
+#include "SaveFixtures.h"
+#include "ScopedCurrentFolder.h"
+#include "TempDir.h"
+
+namespace velloquin {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+// Slashes as the system writes them in the names a run shows.
+std::string Native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', kSep);
+    return path;
+}
+
+const std::string kLongStem(141, 'L');
+
+// The matches of two seasons, by the fills of their tactics: Derby every season, a tactic met
+// again in the next match, a name too long for a tactic name, one with a newline, one match
+// without tactics, and a file that is no match.
+const std::map<std::string, std::vector<std::uint8_t>> kSeasons = {
+    {"saves/2005-06/FA Cup/Derby.pkm", {0xA1, 0xB2}},
+    {"saves/2005-06/League/Derby.PKM", {0xA1, 0xC3}},
+    {"saves/2006-07/FA Cup/Derby.pkm", {0xD4, 0xB2}},
+    {"saves/2006-07/League/" + kLongStem + ".pkm", {0xE5}},
+    {"saves/2006-07/League/new\nline.pkm", {0xF6}},
+    {"saves/2006-07/League/Friendly.pkm", {}},
+};
+constexpr std::uint8_t kOnlyInTheFolder = 0x77;
+
+void MakeCollection(const TempDir& dir) {
+    for (const auto& [name, fills] : kSeasons) {
+        std::vector<TacticBlock> blocks;
+        for (const std::uint8_t fill : fills) {
+            blocks.push_back(BlockOf(fill));
+        }
+        fs::create_directories(PathFromUtf8(dir / name).parent_path());
+        WriteBytes(dir / name, MatchOf(BlocksInARow(blocks)));
+    }
+    WriteBytes(dir / "saves/notes.txt", Bytes(1000, 'n'));
+    fs::create_directories(dir.path() / "tactics");
+    // A tactic of no match under a name the run chooses: never replaced.
+    WriteBytes(dir / "tactics/Derby-2.tac", ImageFor("Derby-2", BlockOf(kOnlyInTheFolder)));
+    Bytes cut = ImageFor("cut", BlockOf(0x11));
+    cut.resize(900);
+    WriteBytes(dir / "tactics/cut.tac", cut);
+    WriteBytes(dir / "tactics/notes.tac", Bytes(20, 'n'));
+}
+
+// How often each tactic is in a tactic file of folder, by its block's fill.
+std::map<std::uint8_t, int> TacticsIn(const std::string& folder) {
+    std::map<std::uint8_t, int> count;
+    ReadTacticFolder(Path(folder),
+                     [&](const std::string&, const TacticBlock& block) { ++count[block[2]]; }, {});
+    return count;
+}
+
+// The numbers of a summary line, in order.
+std::vector<int> NumbersOf(const std::string& summary) {
+    std::vector<int> numbers;
+    const std::regex number("\\b[0-9]+\\b");
+    for (auto it = std::sregex_iterator(summary.begin(), summary.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        numbers.push_back(std::stoi(it->str()));
+    }
+    return numbers;
+}
+
+std::string LastLine(const std::string& text) {
+    const std::size_t start = text.rfind('\n', text.size() - 2);
+    return text.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+// Every match of the collection, as a list gives them. A line-separated list ends its lines in
+// CR LF, as a Windows list does, and names the folder of the match whose name holds a newline.
+std::string ListOfMatches(bool nulSeparated) {
+    const std::string folderWithANewline = "saves/2006-07/League";
+    std::string list;
+    for (const auto& [name, fills] : kSeasons) {
+        if (nulSeparated) {
+            list += name + std::string(1, '\0');
+        } else if (!name.starts_with(folderWithANewline)) {
+            list += name + "\r\n";
+        }
+    }
+    return nulSeparated ? list : list + folderWithANewline + "\r\n";
+}
+
+TEST(Collection, HoldsEachDistinctTacticOnceAndASecondRunWritesNothing) {
+    const struct {
+        const char* how;
+        std::vector<std::string> args;
+        bool listFile;
+        bool nulSeparated;
+    } runs[] = {
+        {"the folder", {"-u", "-d", "tactics", "saves"}, false, false},
+        {"a list in a file", {"-u", "-d", "tactics", "-T", "list.txt"}, true, false},
+        {"a list on standard input, NUL-separated",
+         {"-u0", "-d", "tactics", "-T", "-"},
+         false,
+         true},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.how);
+        const TempDir dir;
+        MakeCollection(dir);
+        const std::string list = ListOfMatches(run.nulSeparated);
+        if (run.listFile) {
+            WriteBytes(dir / "list.txt", Bytes(list.begin(), list.end()));
+        }
+        const std::string input = run.listFile ? "" : list;
+        const ProgramResult first = RunPkm2tacInProcess(run.args, dir.path(), {}, input);
+        EXPECT_EQ(first.status, 0) << first.err;
+        // Seven distinct tactics: six from the matches, one that was there before.
+        EXPECT_EQ(TacticsIn(dir / "tactics"), (std::map<std::uint8_t, int>{{0xA1, 1},
+                                                                           {0xB2, 1},
+                                                                           {0xC3, 1},
+                                                                           {0xD4, 1},
+                                                                           {0xE5, 1},
+                                                                           {0xF6, 1},
+                                                                           {kOnlyInTheFolder, 1}}));
+        EXPECT_EQ(ContentOf(dir / "tactics/Derby-2.tac"),
+                  ImageFor("Derby-2", BlockOf(kOnlyInTheFolder)));
+        // The second season's Derby and the first season's tactic 2 take the next free names;
+        // the long name is shortened, the newline a space.
+        EXPECT_EQ(ContentOf(dir / "tactics/Derby-1 (2).tac"),
+                  ImageFor("Derby-1 (2)", BlockOf(0xD4)));
+        EXPECT_EQ(ContentOf(dir / "tactics/Derby-2 (2).tac"),
+                  ImageFor("Derby-2 (2)", BlockOf(0xB2)));
+        EXPECT_EQ(ContentOf(dir / ("tactics/" + kLongStem.substr(0, 125) + "-1.tac")),
+                  ImageFor(kLongStem.substr(0, 125) + "-1", BlockOf(0xE5)));
+        EXPECT_EQ(ContentOf(dir / "tactics/new line-1.tac"), ImageFor("new line-1", BlockOf(0xF6)));
+        EXPECT_EQ(LastLine(first.err),
+                  "pkm2tac: 6 matches: 5 with tactics, 1 without, 0 unreadable; 8 tactics found: 6 "
+                  "written, 0 already in the folder, 2 repeated in this run, 0 failed.\n");
+        EXPECT_NE(first.err.find(Native("tactics/cut.tac") + ": not a tactic file"),
+                  std::string::npos);
+
+        const std::vector<std::string> afterFirst = FilesUnder(dir.path());
+        const ProgramResult second = RunPkm2tacInProcess(run.args, dir.path(), {}, input);
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(second.out.find(" -> "), std::string::npos) << second.out;
+        EXPECT_EQ(LastLine(second.err),
+                  "pkm2tac: 6 matches: 5 with tactics, 1 without, 0 unreadable; 8 tactics found: 0 "
+                  "written, 8 already in the folder, 0 repeated in this run, 0 failed.\n");
+        EXPECT_EQ(FilesUnder(dir.path()), afterFirst);
+        for (const ProgramResult* result : {&first, &second}) {
+            const std::vector<int> n = NumbersOf(LastLine(result->err));
+            ASSERT_EQ(n.size(), 9U);
+            EXPECT_EQ(n[0], n[1] + n[2] + n[3]) << "matches add up";
+            EXPECT_EQ(n[4], n[5] + n[6] + n[7] + n[8]) << "tactics add up";
+        }
+    }
+}
+
+TEST(Collection, WithoutUniqueTheChosenNamesStillNeverFail) {
+    const TempDir dir;
+    MakeCollection(dir);
+    const ProgramResult first = RunPkm2tacInProcess({"-q", "-d", "tactics", "saves"}, dir.path());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    const ProgramResult second = RunPkm2tacInProcess({"-d", "tactics", "saves"}, dir.path());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.find(" -> "), std::string::npos) << second.out;
+    EXPECT_EQ(LastLine(second.err),
+              "pkm2tac: 6 matches: 5 with tactics, 1 without, 0 unreadable; 8 tactics found: 0 "
+              "written, 8 already in the folder, 0 repeated in this run, 0 failed.\n");
+}
+
+TEST(Collection, ADestinationThatCannotTakeTheFilesEndsTheRunBeforeAnyMatchIsRead) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-d", "typo", "saves"}, "pkm2tac: typo: no such folder.\n"},
+        {{"-l", "-u", "-d", "typo", "saves"}, "pkm2tac: typo: no such folder.\n"},
+        {{"-u", "-d", "saves/notes.txt", "saves"},
+         "pkm2tac: " + Native("saves/notes.txt") + ": not a folder.\n"},
+        {{"--duplicates", "typo"}, "pkm2tac: typo: no such folder.\n"},
+        {{"-u", "-d", "tactics", "-T", "missing.txt"},
+         "pkm2tac: missing.txt: Cannot open file missing.txt; no such file.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        const TempDir dir;
+        MakeCollection(dir);
+        const std::vector<std::string> before = FilesUnder(dir.path());
+        const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(FilesUnder(dir.path()), before);
+    }
+}
+
+TEST(Collection, FailuresSayTheirCause) {
+    const TempDir dir;
+    WriteBytes(dir / "empty.pkm", {});
+    const std::size_t cutAt = 100 + 1 + kTacticBlockSize + 100;
+    WriteBytes(dir / "cut.pkm", MatchOf({cutAt + 8, {{100, BlockOf(0x11)}, {cutAt, BlockOf(2)}}}));
+    fs::create_directory(dir.path() / "season");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"missing.pkm"}, "pkm2tac: missing.pkm: Cannot open file missing.pkm; no such file.\n"},
+        {{"empty.pkm"}, "pkm2tac: empty.pkm: Stream read error; the file is empty.\n"},
+        {{"-l", "cut.pkm"},
+         "pkm2tac: cut.pkm: Stream read error; the file ends inside a tactic.\n"},
+        // A name the player chose is for one match: a folder is not searched there.
+        {{"-t1", "-o", "x", "season"},
+         "pkm2tac: season: Cannot open file season; it is a folder.\n"},
+        {{"-T", "season"}, "pkm2tac: season: Cannot open file season; it is a folder.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST(Collection, DuplicatesListsTheFilesThatHoldOneTacticAndChangesNothing) {
+    const TempDir dir;
+    const std::map<std::string, std::uint8_t> files = {
+        {"a.tac", 0x11}, {"b.tac", 0x22}, {"c.TAC", 0x11}, {"d.tac", 0x11},
+        {"e.tac", 0x22}, {"f.tac", 0x33}, {"g.txt", 0x33},
+    };
+    fs::create_directory(dir.path() / "mine");
+    for (const auto& [name, fill] : files) {
+        WriteBytes(dir / ("mine/" + name), ImageFor("x", BlockOf(fill)));
+    }
+    WriteBytes(dir / "mine/notes.tac", Bytes(30, 'n'));
+    const std::vector<std::string> before = FilesUnder(dir.path());
+    const ProgramResult result = RunPkm2tacInProcess({"--duplicates", "mine"}, dir.path());
+    const std::string mine = "mine" + std::string(1, kSep);
+    EXPECT_EQ(result.out, "fingerprint " + FingerprintText(FingerprintOf(BlockOf(0x11))) + ":\n" +
+                              mine + "a.tac\n" + mine + "c.TAC\n" + mine + "d.tac\n\n" +
+                              "fingerprint " + FingerprintText(FingerprintOf(BlockOf(0x22))) +
+                              ":\n" + mine + "b.tac\n" + mine + "e.tac\n");
+    EXPECT_EQ(result.err, "pkm2tac: " + mine +
+                              "notes.tac: not a tactic file, passed over.\n"
+                              "pkm2tac: 6 tactic files read; 2 tactics are in more than one "
+                              "(5 files).\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(FilesUnder(dir.path()), before);
+
+    const ProgramResult withMatch =
+        RunPkm2tacInProcess({"--duplicates", "mine", "a.pkm"}, dir.path());
+    EXPECT_EQ(withMatch.status, 2);
+}
+
+TEST(MatchList, AFolderStandsForItsMatchesInTheOrderOfTheirNames) {
+    const TempDir dir;
+    for (const char* folder : {"saves/2005/Cup", "saves/2006"}) {
+        fs::create_directories(dir.path() / folder);
+    }
+    for (const std::string name :
+         {"saves/b.pkm", "saves/A.PKM", "saves/2006/z.pkm", "saves/2005/Cup/y.pkm",
+          "saves/2005/x.Pkm", "saves/notes.txt", "saves/.pkm", "saves/2005/pkm"}) {
+        WriteBytes(dir / name, {});
+    }
+    const ScopedCurrentFolder inDir(dir.path());
+    std::vector<MatchListProblem> problems;
+    const std::vector<std::string> matches =
+        FindMatches({"saves", "named.txt"}, false,
+                    [&](const MatchListProblem& problem) { problems.push_back(problem); });
+    EXPECT_EQ(matches,
+              (std::vector<std::string>{Native("saves/2005/Cup/y.pkm"), Native("saves/2005/x.Pkm"),
+                                        Native("saves/2006/z.pkm"), Native("saves/A.PKM"),
+                                        Native("saves/b.pkm"), "named.txt"}));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(MatchList, ReadsNamesOneALineOrEndedByNul) {
+    const struct {
+        const char* why;
+        std::string list;
+        bool nul;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"lines", "a.pkm\nb c.pkm\n", false, {"a.pkm", "b c.pkm"}},
+        {"no newline at the end", "a.pkm\nb.pkm", false, {"a.pkm", "b.pkm"}},
+        {"Windows lines, a byte order mark",
+         "\xEF\xBB\xBF"
+         "a.pkm\r\nb.pkm\r\n",
+         false,
+         {"a.pkm", "b.pkm"}},
+        {"empty lines skipped", "\n\na.pkm\n\n", false, {"a.pkm"}},
+        {"NUL-separated, a newline in a name",
+         std::string("new\nline.pkm\0b.pkm\0", 19),
+         true,
+         {"new\nline.pkm", "b.pkm"}},
+        {"nothing", "", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::istringstream list(c.list);
+        EXPECT_EQ(ReadNameList(list, c.nul), c.names);
+    }
+}
+
+TEST(MatchList, WildcardsMatchAnyRunAndAnyOneCharacter) {
+    const struct {
+        const wchar_t* pattern;
+        const wchar_t* name;
+        bool matches;
+    } cases[] = {
+        {L"*.PKM", L"DERBY.PKM", true},
+        {L"*.PKM", L"DERBY.PKMX", false},
+        {L"*", L"", true},
+        {L"*", L"ANY", true},
+        {L"ROUND ?.PKM", L"ROUND 1.PKM", true},
+        {L"ROUND ?.PKM", L"ROUND 10.PKM", false},
+        {L"*A*B*", L"XAYBZ", true},
+        {L"*A*B", L"XAYBZ", false},
+        {L"A*A", L"AAA", true},
+        {L"A*A", L"A", false},
+        {L"DERBY.PKM", L"DERBY.PKM", true},
+        {L"DERBY.PKM", L"DERBYXPKM", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WildcardMatches(c.pattern, c.name), c.matches)
+            << std::string(c.pattern, c.pattern + std::wcslen(c.pattern));
+    }
+}
+
+}  // namespace
+
+}  // namespace velloquin
