@@ -140,11 +140,11 @@ std::string shellEscaped(std::string_view name) {
 
 // A core path as the standard library opens it: on Windows from UTF-16, since the narrow form
 // would go through the ANSI code page.
-std::filesystem::path SystemPath(const std::string& path) {
+std::filesystem::path systemPath(const std::string& path) {
 #ifdef _WIN32
-    return std::filesystem::path(WidePath(path).value_or(std::wstring()));
+    return {WidePath(path).value_or(std::wstring())};
 #else
-    return std::filesystem::path(path);
+    return {path};
 #endif
 }
 
@@ -230,7 +230,7 @@ private:
         std::ifstream file;
         // A folder opens as a stream on some systems, and fails only when it is read.
         if (!IsFolder(list)) {
-            file.open(SystemPath(list), std::ios::binary);
+            file.open(systemPath(list), std::ios::binary);
         }
         if (!file.is_open()) {
             failAtOnce(list, ScanFailureInPlainWords("Cannot open file " + list, list));
