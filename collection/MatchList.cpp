@@ -10,17 +10,6 @@ namespace velloquin {
 
 namespace {
 
-bool endsWithPkm(std::string_view name) {
-    constexpr std::string_view kExtension = ".pkm";
-    if (name.size() <= kExtension.size()) {
-        return false;
-    }
-    const std::string_view end = name.substr(name.size() - kExtension.size());
-    return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 void addMatchesUnder(const Path& folder, std::vector<std::string>& matches,
                      const OnMatchListProblem& onProblem) {
     std::vector<FolderEntry> entries;
@@ -34,7 +23,7 @@ void addMatchesUnder(const Path& folder, std::vector<std::string>& matches,
         const Path path = folder / entry.name;
         if (entry.kind == EntryKind::Folder) {
             addMatchesUnder(path, matches, onProblem);
-        } else if (entry.kind == EntryKind::File && endsWithPkm(entry.name)) {
+        } else if (entry.kind == EntryKind::File && IsMatchFileName(entry.name)) {
             matches.push_back(path.string());
         }
     }
@@ -50,6 +39,17 @@ void addMatchesOf(const std::string& name, std::vector<std::string>& matches,
 }
 
 }  // namespace
+
+bool IsMatchFileName(std::string_view name) {
+    constexpr std::string_view kExtension = ".pkm";
+    if (name.size() < kExtension.size()) {
+        return false;
+    }
+    const std::string_view end = name.substr(name.size() - kExtension.size());
+    return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
 
 std::vector<std::string> FindMatches(const std::vector<std::string>& names, bool expandWildcards,
                                      const OnMatchListProblem& onProblem) {

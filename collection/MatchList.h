@@ -21,6 +21,9 @@ struct MatchListProblem {
 
 using OnMatchListProblem = std::function<void(const MatchListProblem&)>;
 
+// Whether a file's name is a match's: it ends in ".pkm", in any case.
+bool IsMatchFileName(std::string_view name);
+
 // The matches names stand for, in order: a name that is no folder is taken as it is (the scan
 // tells if it is no match); a folder is searched with its subfolders for files whose names end
 // in ".pkm" (any case), entries taken in the order of their names, links to folders not

@@ -25,6 +25,9 @@ void FileDialog::answerNextWith(std::optional<QString> answer) {
 }
 
 std::optional<QString> FileDialog::askUser() const {
+    if (m_kind == Kind::Folder) {
+        return askForFolder();
+    }
     QFileDialog dialog(m_parent, QString(), m_initialFolder, m_filter);
     dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -34,6 +37,16 @@ std::optional<QString> FileDialog::askUser() const {
     if (!m_fileName.isEmpty()) {
         dialog.selectFile(m_fileName);
     }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> FileDialog::askForFolder() const {
+    QFileDialog dialog(m_parent, m_filter, m_fileName.isEmpty() ? m_initialFolder : m_fileName);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The open and save dialogs of the main window. Each remembers the last file name chosen in it
-// and offers it the next time it is shown; a cancel changes nothing. The dialogs accept names
+// The open and save dialogs of the main window, and the folder chooser of a collection. Each
+// remembers the last name chosen in it and offers it the next time it is shown (the folder
+// chooser starts in the folder last chosen); a cancel changes nothing. The dialogs accept names
 // of files that do not exist yet, add no extension and never ask before replacing a file: the
 // tactic file writer replaces files atomically, so the old file is safe until the new one is
 // complete.
@@ -13,10 +14,10 @@
 
 class FileDialog {
 public:
-    enum class Kind { Open, Save };
+    enum class Kind { Open, Save, Folder };
 
-    // filter uses Qt's syntax, for instance "FM'05 Matches (*.pkm)". The dialog is modal over
-    // parent.
+    // filter uses Qt's syntax, for instance "FM'05 Matches (*.pkm)"; a folder chooser takes its
+    // title there instead. The dialog is modal over parent.
     FileDialog(QWidget* parent, Kind kind, QString filter);
 
     void setInitialFolder(const QString& folder) { m_initialFolder = folder; }
@@ -34,6 +35,7 @@ public:
 
 private:
     [[nodiscard]] std::optional<QString> askUser() const;
+    [[nodiscard]] std::optional<QString> askForFolder() const;
 
     QWidget* m_parent;
     Kind m_kind;

@@ -5,3 +5,7 @@
 velloquin::Path PathFromQString(const QString& path) {
     return velloquin::Path(QFile::encodeName(path).toStdString());
 }
+
+QString QStringFromCorePath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "CollectionJob.h"
 #include "Fonts.h"
+#include "ProgressWindow.h"
 #include "QtPath.h"
 #include "QtText.h"
 #include "Unit2.h"
@@ -28,18 +30,18 @@ std::optional<std::string> corePath(const std::optional<QString>& chosen) {
     return PathFromQString(*chosen).string();
 }
 
-// The match a drop carries, by the rule both windows share: the drop's files as the core names
-// them, a URL that is no local file as an empty name, which is never a match.
-std::optional<std::string> droppedMatch(const QMimeData* data) {
-    if (data == nullptr) {
-        return std::nullopt;
-    }
+// The files a drop carries as the core names them, a URL that is no local file as an empty name,
+// which is never a match.
+std::vector<std::string> droppedFiles(const QMimeData* data) {
     std::vector<std::string> files;
+    if (data == nullptr) {
+        return files;
+    }
     for (const QUrl& url : data->urls()) {
         files.push_back(url.isLocalFile() ? PathFromQString(url.toLocalFile()).string()
                                           : std::string());
     }
-    return velloquin::DroppedMatch(files);
+    return files;
 }
 
 }  // namespace
@@ -48,6 +50,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent),
       OpenDialog1(this, FileDialog::Kind::Open, QStringLiteral("FM'05 Matches (*.pkm)")),
       SaveDialog1(this, FileDialog::Kind::Save, QStringLiteral("FM'05 Tactics (*.tac)")),
+      FolderDialog(this, FileDialog::Kind::Folder, QtText(velloquin::kFolderChooserTitle)),
       ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     showTexts();
@@ -106,6 +109,7 @@ void TForm1::FormCreate() {
     const QString programFolder = QCoreApplication::applicationDirPath();
     SaveDialog1.setInitialFolder(programFolder);
     OpenDialog1.setInitialFolder(programFolder);
+    FolderDialog.setInitialFolder(programFolder);
 }
 
 void TForm1::N2Click() {
@@ -139,10 +143,6 @@ void TForm1::showTexts() {
     }
 }
 
-void TForm1::loadDroppedMatch(const std::string& path) {
-    m_logic.LoadDropped(path);
-}
-
 void TForm1::setStatusText(int k, const std::string& text) {
     (k == 1 ? ui->st1 : ui->st2)->setText(QString::fromStdString(text));
 }
@@ -157,6 +157,22 @@ std::optional<std::string> TForm1::askMatchFile() {
 
 std::optional<std::string> TForm1::askTacticFile() {
     return corePath(SaveDialog1.execute());
+}
+
+std::optional<std::string> TForm1::askTacticFolder() {
+    return corePath(FolderDialog.execute());
+}
+
+void TForm1::watchCollection(velloquin::CollectionJob& job) {
+    ProgressWindow window(this, job);
+    window.watch();
+}
+
+void TForm1::showSummaryBox(const std::string& message) {
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
+                    QStringFromCorePath(message), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void TForm1::showErrorBox(const std::string& message) {
@@ -205,21 +221,27 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// While a dialog or the error box is up the drop is refused, and the cursor says so.
+// A drop the window will not take (no match, no folder, or any drop while a command runs) is
+// refused at once, so that the cursor says so.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!m_logic.commandRunning() && droppedMatch(event->mimeData())) {
+    if (!m_logic.commandRunning() &&
+        velloquin::ActionOfDrop(droppedFiles(event->mimeData())) != velloquin::DropAction::Refuse) {
         event->acceptProposedAction();
+    } else {
+        event->ignore();
     }
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const std::optional<std::string> path = droppedMatch(event->mimeData());
-    if (!path || m_logic.commandRunning()) {
+    std::vector<std::string> files = droppedFiles(event->mimeData());
+    if (m_logic.commandRunning() ||
+        velloquin::ActionOfDrop(files) == velloquin::DropAction::Refuse) {
+        event->ignore();
         return;
     }
     event->acceptProposedAction();
-    // Loads once the drop is over, so that the file manager is not kept waiting while the scan
-    // runs or an error box is open.
+    // Loads or collects once the drop is over, so that the file manager is not kept waiting
+    // while the work runs or a box is open.
     QMetaObject::invokeMethod(
-        this, [this, path = *path] { loadDroppedMatch(path); }, Qt::QueuedConnection);
+        this, [this, files = std::move(files)] { m_logic.Drop(files); }, Qt::QueuedConnection);
 }

@@ -3,8 +3,9 @@
 // Form1, the main window: Match > Load reads a match file, the groups "Tactic #1" and
 // "Tactic #2" show which tactic slots hold a block, and each group's Save as... button writes
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
-// file dropped on the window is loaded as if it had been chosen in the open dialog, unless a
-// command is running (a dialog or the error box is up).
+// file dropped on the window is loaded as if it had been chosen in the open dialog; a folder or
+// several matches dropped on it are collected into a folder the user chooses. A drop is refused
+// while a command is running (a dialog, the progress window or a box is up).
 //
 // What each command does, and the state each slot shows, is the window logic's; this class
 // draws it with Qt's widgets and asks the user through Qt's dialogs.
@@ -33,8 +34,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    FileDialog OpenDialog1;  // "FM'05 Matches", for Load
-    FileDialog SaveDialog1;  // "FM'05 Tactics", shared by both Save as... buttons
+    FileDialog OpenDialog1;   // "FM'05 Matches", for Load
+    FileDialog SaveDialog1;   // "FM'05 Tactics", shared by both Save as... buttons
+    FileDialog FolderDialog;  // where a dropped collection's tactics go
 
     TAboutBox& AboutBox() { return *m_aboutBox; }
 
@@ -52,6 +54,9 @@ private:
     void setSaveEnabled(int k, bool enabled) override;
     std::optional<std::string> askMatchFile() override;
     std::optional<std::string> askTacticFile() override;
+    std::optional<std::string> askTacticFolder() override;
+    void watchCollection(velloquin::CollectionJob& job) override;
+    void showSummaryBox(const std::string& message) override;
     void showErrorBox(const std::string& message) override;
     void showAboutBox(std::optional<velloquin::ScreenPoint> at) override;
     void raiseAboutBox() override;
@@ -65,8 +70,6 @@ private:
     void N4Click();
     void save1Click();
     void save2Click();
-
-    void loadDroppedMatch(const std::string& path);
 
     std::unique_ptr<Ui::TForm1> ui;
     velloquin::WindowLogic m_logic{*this};

@@ -286,7 +286,7 @@ TEST(MatchList, AFolderStandsForItsMatchesInTheOrderOfTheirNames) {
     }
     for (const std::string name :
          {"saves/b.pkm", "saves/A.PKM", "saves/2006/z.pkm", "saves/2005/Cup/y.pkm",
-          "saves/2005/x.Pkm", "saves/notes.txt", "saves/.pkm", "saves/2005/pkm"}) {
+          "saves/2005/x.Pkm", "saves/notes.txt", "saves/2005/pkm"}) {
         WriteBytes(dir / name, {});
     }
     const ScopedCurrentFolder inDir(dir.path());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,9 +13,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "CollectionJob.h"
+#include "KnownTactics.h"
 #include "MatchBuilder.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
@@ -34,6 +39,10 @@ public:
     std::map<int, bool> enabled;
     std::deque<std::optional<std::string>> matchAnswers;
     std::deque<std::optional<std::string>> tacticAnswers;
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::vector<std::string> summaries;
+    std::size_t cancelAt = SIZE_MAX;  // the collection is cancelled once this many are done
+    std::size_t doneWhenCancelled = 0;
     std::vector<std::string> errors;
     std::vector<std::string> log;
     std::optional<ScreenPoint> aboutAt;  // where the box is while showing
@@ -62,6 +71,28 @@ public:
         log.emplace_back("ask tactic");
         up();
         return next(tacticAnswers);
+    }
+    std::optional<std::string> askTacticFolder() override {
+        log.emplace_back("ask folder");
+        up();
+        return next(folderAnswers);
+    }
+    void watchCollection(CollectionJob& job) override {
+        log.emplace_back("watch collection");
+        up();
+        while (!job.finished()) {
+            const CollectionProgress progress = job.progress();
+            if (progress.total != 0 && progress.done >= cancelAt && doneWhenCancelled == 0) {
+                doneWhenCancelled = progress.done;
+                job.cancel();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void showSummaryBox(const std::string& text) override {
+        summaries.push_back(text);
+        log.emplace_back("summary");
+        up();
     }
     void showErrorBox(const std::string& message) override {
         errors.push_back(message);
@@ -417,29 +448,181 @@ TEST_F(WindowLogicTest, AboutBoxIsCentredFirstAndComesBackWhereItWasLeft) {
     EXPECT_EQ(window.log.back(), "about shown at a point");
 }
 
-// Which drops load a match: the rule both front ends apply before a drop reaches the logic.
-TEST(DroppedMatch, TakesOneFileNamedLikeAMatch) {
+// What a drop does: the rule both front ends apply before a drop reaches the logic.
+TEST(ActionOfDrop, LoadsOneMatchAndCollectsFoldersOrSeveralMatches) {
+    const TempDir dir;
+    std::filesystem::create_directories(dir.path() / "saves.pkm");
+    const std::string folder = dir.path().string();
+    const std::string folderNamedLikeAMatch = dir / "saves.pkm";
     const struct {
         std::vector<std::string> files;
-        std::optional<std::string> loaded;
+        DropAction action;
         const char* why;
     } cases[] = {
-        {{"/saves/Derby.pkm"}, "/saves/Derby.pkm", "one match"},
-        {{"C:\\Saves\\DERBY.PKM"}, "C:\\Saves\\DERBY.PKM", "any case"},
-        {{"Cup.Pkm"}, "Cup.Pkm", "mixed case"},
-        {{".pkm"}, ".pkm", "a name that is the extension alone"},
-        {{}, std::nullopt, "nothing dropped"},
-        {{"a.pkm", "b.pkm"}, std::nullopt, "two files, even two matches"},
-        {{"Derby.tac"}, std::nullopt, "another extension"},
-        {{"Derby.pkm.bak"}, std::nullopt, ".pkm not at the end"},
-        {{"pkm"}, std::nullopt, "shorter than the extension"},
-        {{"Derbypkm"}, std::nullopt, "no dot"},
-        {{""}, std::nullopt, "a drop that names no local file"},
+        {{"/saves/Derby.pkm"}, DropAction::Load, "one match"},
+        {{"C:\\Saves\\DERBY.PKM"}, DropAction::Load, "any case"},
+        {{"Cup.Pkm"}, DropAction::Load, "mixed case"},
+        {{".pkm"}, DropAction::Load, "a name that is the extension alone"},
+        {{}, DropAction::Refuse, "nothing dropped"},
+        {{"a.pkm", "b.pkm"}, DropAction::Collect, "two matches"},
+        {{"a.pkm", "notes.txt"}, DropAction::Collect, "a match among other files"},
+        {{folder}, DropAction::Collect, "a folder"},
+        {{folderNamedLikeAMatch}, DropAction::Collect, "a folder named like a match"},
+        {{"Derby.tac"}, DropAction::Refuse, "another extension"},
+        {{"Derby.tac", "notes.txt"}, DropAction::Refuse, "no match, no folder"},
+        {{"Derby.pkm.bak"}, DropAction::Refuse, ".pkm not at the end"},
+        {{"pkm"}, DropAction::Refuse, "shorter than the extension"},
+        {{""}, DropAction::Refuse, "a drop that names no local file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(DroppedMatch(c.files), c.loaded);
+        EXPECT_EQ(ActionOfDrop(c.files), c.action);
     }
+}
+
+// A collection as the window runs it: season folders and loose matches dropped, a folder chosen
+// for the tactics, the work watched until it ends, and the box that says what happened.
+class WindowCollectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"saves/2005-06", "saves/2006-07", "tactics"}) {
+            std::filesystem::create_directories(dir.path() / folder);
+        }
+        WriteBytes(dir / "saves/2005-06/Derby.pkm",
+                   MatchOf(BlocksInARow({BlockOf(0x10), BlockOf(0x11)})));
+        WriteBytes(dir / "saves/2006-07/Derby.pkm",
+                   MatchOf(BlocksInARow({BlockOf(0x12), BlockOf(0x11)})));
+        WriteBytes(dir / "saves/2006-07/Final.pkm", MatchOf(BlocksInARow({BlockOf(0x10)})));
+        WriteBytes(dir / "saves/2006-07/Friendly.pkm", MatchOf(BlocksInARow({})));
+        WriteBytes(dir / "loose.pkm", MatchOf(BlocksInARow({BlockOf(0x13)})));
+        WriteBytes(dir / "tactics/Mine.tac", ImageFor("Mine", BlockOf(0x13)));
+    }
+
+    [[nodiscard]] std::string tactics() const { return dir / "tactics"; }
+
+    TempDir dir;
+};
+
+TEST_F(WindowCollectionTest, DroppedFoldersAndMatchesAreCollectedOnceIntoTheChosenFolder) {
+    Program program;
+    program.window.log.clear();
+    program.window.folderAnswers.emplace_back(tactics());
+    program.logic.Drop({dir / "saves", dir / "loose.pkm", dir / "notes.txt"});
+    EXPECT_EQ(program.window.log,
+              (std::vector<std::string>{"ask folder", "watch collection", "summary"}))
+        << "the slots are untouched";
+    EXPECT_TRUE(program.window.errors.empty());
+    ASSERT_EQ(program.window.summaries.size(), 1U);
+    EXPECT_EQ(program.window.summaries[0],
+              "Tactics collected into " + tactics() +
+                  ".\n\n"
+                  "5 matches read: 4 with tactics, 1 without, 0 unreadable.\n"
+                  "6 tactics found: 3 written, 1 already in the folder, 2 repeated, 0 failed.");
+    EXPECT_EQ(FilesUnder(tactics()), (std::vector<std::string>{"Derby-1 (2).tac", "Derby-1.tac",
+                                                               "Derby-2.tac", "Mine.tac"}));
+    EXPECT_EQ(ReadBytes(dir / "tactics/Derby-1 (2).tac"), ImageFor("Derby-1 (2)", BlockOf(0x12)));
+    EXPECT_EQ(program.logic.state(1), SlotState::NeverLoaded);
+    EXPECT_FALSE(program.logic.commandRunning());
+}
+
+TEST_F(WindowCollectionTest, ACancelledFolderChooserWritesNothing) {
+    Program program;
+    program.window.log.clear();
+    program.logic.Drop({dir / "saves"});
+    EXPECT_EQ(program.window.log, std::vector<std::string>{"ask folder"});
+    EXPECT_EQ(FilesUnder(tactics()), std::vector<std::string>{"Mine.tac"});
+}
+
+// Cancel stops before the next file is written: whatever the moment, each file is whole and the
+// box counts exactly the files there are.
+TEST_F(WindowCollectionTest, CancelStopsBetweenFilesAndTheBoxCountsWhatWasDone) {
+    for (int i = 0; i < 40; ++i) {
+        WriteBytes(dir / ("saves/2006-07/Round " + std::to_string(i) + ".pkm"),
+                   MatchOf(BlocksInARow({BlockOf(static_cast<std::uint8_t>(0x40 + i))})));
+    }
+    Program program;
+    program.window.folderAnswers.emplace_back(tactics());
+    program.window.cancelAt = 3;
+    program.logic.Drop({dir / "saves"});
+    ASSERT_EQ(program.window.summaries.size(), 1U);
+    const std::string& summary = program.window.summaries[0];
+    EXPECT_TRUE(summary.starts_with("Cancelled after ")) << summary;
+    const std::vector<std::string> files = FilesUnder(tactics());
+    const std::size_t written = files.size() - 1;  // Mine.tac was there
+    EXPECT_NE(summary.find(" found: " + std::to_string(written) + " written"), std::string::npos)
+        << summary;
+    EXPECT_LT(written, 44U) << "the work stopped before its end";
+    for (const std::string& file : files) {
+        const std::optional<std::vector<std::uint8_t>> bytes = ContentOf(dir / ("tactics/" + file));
+        ASSERT_TRUE(bytes);
+        EXPECT_TRUE(BlockOfTacticFile(*bytes).has_value()) << file << " is whole";
+    }
+}
+
+TEST_F(WindowCollectionTest, AMatchThatFailsIsListedWithItsCause) {
+    WriteBytes(dir / "saves/2006-07/Empty.pkm", {});
+    Program program;
+    program.window.folderAnswers.emplace_back(tactics());
+    program.logic.Drop({dir / "saves"});
+    ASSERT_EQ(program.window.summaries.size(), 1U);
+    const std::string empty = dir / "saves/2006-07/Empty.pkm";
+    EXPECT_NE(program.window.summaries[0].find("5 matches read: 3 with tactics, 1 without, 1 "
+                                               "unreadable.\n"),
+              std::string::npos)
+        << program.window.summaries[0];
+    EXPECT_TRUE(program.window.summaries[0].ends_with("\n\nWhat failed:\n" + empty +
+                                                      ": Stream read error; the file is empty."))
+        << program.window.summaries[0];
+    EXPECT_EQ(FilesUnder(tactics()).size(), 4U);
+}
+
+TEST_F(WindowCollectionTest, ManyFailuresAreCutShortAfterTen) {
+    for (int i = 0; i < 12; ++i) {
+        WriteBytes(dir / ("saves/bad" + std::to_string(10 + i) + ".pkm"),
+                   std::vector<std::uint8_t>{0x00});
+    }
+    Program program;
+    program.window.folderAnswers.emplace_back(tactics());
+    program.logic.Drop({dir / "saves"});
+    ASSERT_EQ(program.window.summaries.size(), 1U);
+    const std::string& summary = program.window.summaries[0];
+    EXPECT_NE(summary.find("bad19.pkm: Stream read error; the file is too short to be a match."),
+              std::string::npos);
+    EXPECT_EQ(summary.find("bad20.pkm"), std::string::npos);
+    EXPECT_TRUE(summary.ends_with("\nand 2 more.")) << summary;
+}
+
+TEST_F(WindowCollectionTest, NothingElseStartsWhileACollectionRuns) {
+    Program program;
+    program.window.log.clear();
+    program.window.folderAnswers.emplace_back(tactics());
+    program.window.whileUp = [&] {
+        program.window.whileUp = nullptr;
+        program.logic.Drop({dir / "loose.pkm"});
+        program.logic.Drop({dir / "saves"});
+        program.logic.Load();
+        program.logic.About();
+    };
+    program.logic.Drop({dir / "saves"});
+    EXPECT_EQ(program.window.log,
+              (std::vector<std::string>{"ask folder", "watch collection", "summary"}));
+    EXPECT_EQ(program.logic.state(1), SlotState::NeverLoaded);
+}
+
+TEST_F(WindowCollectionTest, OneDroppedMatchLoadsAsBeforeAndACollectionLeavesTheSlotsAlone) {
+    Program program;
+    program.logic.Drop({dir / "saves/2005-06/Derby.pkm"});
+    EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
+    EXPECT_EQ(program.logic.state(2), SlotState::Loaded);
+    const TacticBlock slot1 = TacticSlot(1);
+    program.window.log.clear();
+    program.window.folderAnswers.emplace_back(tactics());
+    program.logic.Drop({dir / "saves", dir / "loose.pkm"});
+    EXPECT_EQ(program.window.log,
+              (std::vector<std::string>{"ask folder", "watch collection", "summary"}));
+    EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
+    EXPECT_EQ(program.logic.state(2), SlotState::Loaded);
+    EXPECT_EQ(TacticSlot(1), slot1);
 }
 
 }  // namespace

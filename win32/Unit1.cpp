@@ -44,8 +44,8 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
     RegisterClassExW(&windowClass);
 }
 
-// The match a drop carries, by the rule both windows share.
-std::optional<std::string> droppedMatch(HDROP drop) {
+// The files a drop carries, as the core names them.
+std::vector<std::string> droppedFiles(HDROP drop) {
     std::vector<std::string> files;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
@@ -55,7 +55,7 @@ std::optional<std::string> droppedMatch(HDROP drop) {
         path.resize(length);
         files.push_back(velloquin::PathFromWide(path).string());
     }
-    return velloquin::DroppedMatch(files);
+    return files;
 }
 
 }  // namespace
@@ -330,12 +330,9 @@ void TForm1::save2Click() {
 // The drop is released first, so that the file manager is not kept waiting during the scan.
 // The open dialog keeps offering the name last chosen in it.
 void TForm1::WMDropFiles(HDROP drop) {
-    const std::optional<std::string> path = droppedMatch(drop);
+    const std::vector<std::string> files = droppedFiles(drop);
     DragFinish(drop);
-    if (!path) {
-        return;
-    }
-    m_logic.LoadDropped(*path);
+    m_logic.Drop(files);
 }
 
 void TForm1::setStatusText(int k, const std::string& text) {

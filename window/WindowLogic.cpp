@@ -4,7 +4,11 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <thread>
 
+#include "CollectionJob.h"
+#include "FolderRead.h"
+#include "MatchList.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/TacticFile.h"
@@ -15,10 +19,6 @@ namespace {
 
 const char* statusText(SlotState state) {
     return state == SlotState::NeverLoaded ? "Status: not loaded" : "Status: loaded";
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::size_t slotIndex(int k) {
@@ -41,6 +41,26 @@ private:
     bool m_before;
 };
 
+// The thread a collection runs on, for as long as the window watches it. Should the watching
+// end early (a failure of the window's own), the job is told to stop and waited for: no thread
+// outlives the command.
+class WorkerThread {
+public:
+    explicit WorkerThread(CollectionJob& job) : m_job(job), m_thread([&job] { job.run(); }) {}
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    ~WorkerThread() {
+        if (!m_job.finished()) {
+            m_job.cancel();
+        }
+        m_thread.join();
+    }
+
+private:
+    CollectionJob& m_job;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 WindowLogic::WindowLogic(WindowView& view) : m_view(view) {}
@@ -60,20 +80,46 @@ void WindowLogic::Load() {
     });
 }
 
-std::optional<std::string> DroppedMatch(std::span<const std::string> files) {
-    constexpr std::string_view kExtension = ".pkm";
-    if (files.size() != 1 || files.front().size() < kExtension.size()) {
-        return std::nullopt;
+DropAction ActionOfDrop(const std::vector<std::string>& files) {
+    if (files.size() == 1 && IsMatchFileName(files.front()) && !IsFolder(files.front())) {
+        return DropAction::Load;
     }
-    const std::string_view ending =
-        std::string_view(files.front()).substr(files.front().size() - kExtension.size());
-    const bool isMatch = std::equal(ending.begin(), ending.end(), kExtension.begin(),
-                                    [](char a, char b) { return AsciiLower(a) == b; });
-    return isMatch ? std::optional<std::string>(files.front()) : std::nullopt;
+    return CollectableItems(files).empty() ? DropAction::Refuse : DropAction::Collect;
 }
 
 void WindowLogic::LoadDropped(const std::string& path) {
     runCommand([this, &path] { scan(path); });
+}
+
+void WindowLogic::Drop(const std::vector<std::string>& files) {
+    switch (ActionOfDrop(files)) {
+        case DropAction::Load:
+            LoadDropped(files.front());
+            break;
+        case DropAction::Collect:
+            Collect(CollectableItems(files));
+            break;
+        case DropAction::Refuse:
+            break;
+    }
+}
+
+void WindowLogic::Collect(const std::vector<std::string>& names) {
+    runCommand([this, &names] {
+        const std::optional<std::string> folder = m_view.askTacticFolder();
+        if (!folder) {
+            return;
+        }
+        CollectionJob job(names, Path(*folder));
+        {
+            const WorkerThread worker(job);
+            m_view.watchCollection(job);
+        }
+        if (job.failure()) {
+            std::rethrow_exception(job.failure());
+        }
+        m_view.showSummaryBox(job.summary());
+    });
 }
 
 void WindowLogic::Save(int k) {

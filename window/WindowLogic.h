@@ -17,12 +17,17 @@
 // save is going), a Load, a dropped file, a Save as... or an About that reaches the logic
 // through the nested message loop of a dialog or an error box is refused and changes nothing.
 // Exit and hiding the about box always work.
+//
+// A drop of a folder, or of more than one match, starts a collection: each distinct tactic of
+// the matches found is written once into a folder the user chooses, under the names the
+// collection engine chooses, while a progress window watches the work on a thread of its own;
+// a box tells what happened. It never touches the tactic slots.
 
 #include <array>
 #include <exception>
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "WindowView.h"
 
@@ -30,9 +35,10 @@ namespace velloquin {
 
 enum class SlotState { NeverLoaded, Loaded, Stale };
 
-// The match file a drop loads: the one file dropped, when its name ends in ".pkm" (any case);
-// nothing for any other drop, which the window refuses.
-std::optional<std::string> DroppedMatch(std::span<const std::string> files);
+// What a drop does: one match file alone loads it; folders, or more than one match, start a
+// collection of those among them; anything else is refused.
+enum class DropAction { Refuse, Load, Collect };
+DropAction ActionOfDrop(const std::vector<std::string>& files);
 
 class WindowLogic {
 public:
@@ -48,6 +54,13 @@ public:
     // A match file dropped on the window, loaded as if it had been chosen in the open dialog
     // (which does not remember it: it offers only names chosen in it).
     void LoadDropped(const std::string& path);
+    // Files dropped on the window: loads or collects them as ActionOfDrop says, or refuses
+    // them.
+    void Drop(const std::vector<std::string>& files);
+    // A collection of the folders and matches named: asks for the folder the tactics go to (a
+    // cancel writes nothing), then writes each distinct tactic once, watched by the progress
+    // window, and shows what happened.
+    void Collect(const std::vector<std::string>& names);
     // Save as... of slot k: writes the slot through the save dialog. A cancel writes nothing.
     void Save(int k);
     // Exit: ends the program at once.

@@ -21,6 +21,10 @@ inline std::string GroupCaption(int k) {
     return "Tactic #" + std::to_string(k);
 }
 
+// A collection.
+inline constexpr std::string_view kFolderChooserTitle = "Choose the folder for the tactics";
+inline constexpr std::string_view kCancelButtonCaption = "Cancel";
+
 // The about box.
 inline constexpr std::string_view kAboutBoxCaption = "About...";
 inline constexpr std::string_view kProductName = "Velloquin";

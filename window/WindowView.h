@@ -13,6 +13,8 @@
 
 namespace velloquin {
 
+class CollectionJob;
+
 struct ScreenPoint {
     int x = 0;
     int y = 0;
@@ -33,6 +35,19 @@ public:
     // Each dialog remembers the name chosen in it and offers it next time.
     virtual std::optional<std::string> askMatchFile() = 0;
     virtual std::optional<std::string> askTacticFile() = 0;
+
+    // The folder chooser of a collection: the system's own folder dialog, modal, titled
+    // kFolderChooserTitle, starting in the program's folder the first time and in the folder
+    // last chosen in this run after that. The chosen folder, or nothing when the user cancels.
+    virtual std::optional<std::string> askTacticFolder() = 0;
+    // The progress window of a collection: modal, owned by the main window, captioned
+    // kApplicationTitle; shows MatchesDoneText(job.progress()) and the current match's file
+    // name, redrawn as they change, and a Cancel button (Esc and Enter press it) that calls
+    // job.cancel(). Returns once job.finished() is true. The job runs on another thread.
+    virtual void watchCollection(CollectionJob& job) = 0;
+    // The box at a collection's end: modal, owned by the main window, caption "Velloquin", an
+    // information icon, OK.
+    virtual void showSummaryBox(const std::string& text) = 0;
 
     // The error box: modal, owned by the main window, caption "Velloquin", an error icon, OK.
     // The message arrives as it is to be shown, full stop included.

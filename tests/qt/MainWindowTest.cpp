@@ -18,9 +18,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "MatchBuilder.h"
 #include "Suites.h"
@@ -110,8 +114,10 @@ private slots:
     void saveWritesTheSlotUnderTheChosenName();
     void cancelledSaveWritesNothing();
     void realDialogsOfferTheFilterFolderAndLastName();
-    void dragAcceptsOneLocalMatchFile_data();
-    void dragAcceptsOneLocalMatchFile();
+    void dragAcceptsAMatchAFolderOrSeveralMatches_data();
+    void dragAcceptsAMatchAFolderOrSeveralMatches();
+    void droppedFolderIsCollectedIntoTheChosenFolder();
+    void escapeCancelsACollectionBetweenFiles();
     void droppedMatchLoadsAndIsNotRemembered();
     void dropIsRefusedWhileADialogOrTheErrorBoxIsUp();
     void saveTooltipShowsOnlyWhileEnabled();
@@ -471,7 +477,7 @@ void TestMainWindow::realDialogsOfferTheFilterFolderAndLastName() {
     QCOMPARE(config.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-void TestMainWindow::dragAcceptsOneLocalMatchFile_data() {
+void TestMainWindow::dragAcceptsAMatchAFolderOrSeveralMatches_data() {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<bool>("accepted");
     const auto local = [](const char* name) {
@@ -483,11 +489,15 @@ void TestMainWindow::dragAcceptsOneLocalMatchFile_data() {
     QTest::newRow(".pkm not at the end") << QList<QUrl>{local("a.pkm.bak")} << false;
     QTest::newRow("not a local file")
         << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.pkm"))} << false;
-    QTest::newRow("two match files") << QList<QUrl>{local("a.pkm"), local("b.pkm")} << false;
+    QTest::newRow("two match files: a collection")
+        << QList<QUrl>{local("a.pkm"), local("b.pkm")} << true;
+    QTest::newRow("a folder: a collection")
+        << QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())} << true;
+    QTest::newRow("two tactic files") << QList<QUrl>{local("a.tac"), local("b.tac")} << false;
     QTest::newRow("no file at all") << QList<QUrl>{} << false;
 }
 
-void TestMainWindow::dragAcceptsOneLocalMatchFile() {
+void TestMainWindow::dragAcceptsAMatchAFolderOrSeveralMatches() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, accepted);
     TForm1 form;
@@ -504,6 +514,92 @@ void TestMainWindow::dragAcceptsOneLocalMatchFile() {
     drop.ignore();
     QApplication::sendEvent(&form, &drop);
     QCOMPARE(drop.isAccepted(), accepted);
+}
+
+// Watches the modal windows a collection opens, in order, and presses OK in the box at its end.
+struct CollectionWatcher {
+    CollectionWatcher() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                return;
+            }
+            const QString name = QString::fromUtf8(modal->metaObject()->className());
+            if (opened.isEmpty() || opened.last() != name) {
+                opened << name;
+            }
+            if (onProgress && name == QStringLiteral("ProgressWindow")) {
+                std::exchange(onProgress, nullptr)(modal);
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                summary = ShownError{box->windowTitle(), box->text(), box->icon(),
+                                     box->standardButtons(), box->parentWidget()};
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+    }
+
+    QTimer timer;
+    QStringList opened;
+    std::function<void(QWidget*)> onProgress;
+    std::optional<ShownError> summary;
+};
+
+void TestMainWindow::droppedFolderIsCollectedIntoTheChosenFolder() {
+    TempDir dir;
+    const Bytes sample = ReadBytes(SampleMatchPath().toStdString());
+    for (const char* season : {"saves/2005-06", "saves/2006-07", "tactics"}) {
+        QDir().mkpath(fromStd(dir / season));
+    }
+    WriteBytes(dir / "saves/2005-06/Derby.pkm", sample);
+    WriteBytes(dir / "saves/2006-07/Final.pkm", sample);
+    TForm1 form;
+    form.FolderDialog.answerNextWith(fromStd(dir / "tactics"));
+    CollectionWatcher watcher;
+    QVERIFY(dragAndDrop(form, fromStd(dir / "saves")));
+    QTRY_VERIFY(watcher.summary);
+    QCOMPARE(watcher.summary->title, QStringLiteral("Velloquin"));
+    QCOMPARE(watcher.summary->icon, QMessageBox::Information);
+    QCOMPARE(watcher.summary->owner, &form);
+    QCOMPARE(watcher.summary->text,
+             "Tactics collected into " + fromStd(dir / "tactics") +
+                 ".\n\n2 matches read: 2 with tactics, 0 without, 0 unreadable.\n"
+                 "4 tactics found: 2 written, 0 already in the folder, 2 repeated, 0 failed.");
+    QCOMPARE(QDir(fromStd(dir / "tactics")).entryList(QDir::Files),
+             (QStringList{"Derby-1.tac", "Derby-2.tac"}));
+    // The slots and the folder chooser: the slots as they were, the folder offered next time.
+    QCOMPARE(Component<QLabel>(form, "st1")->text(), kNotLoaded);
+    QVERIFY(!Component<QPushButton>(form, "save1")->isEnabled());
+    QCOMPARE(form.FolderDialog.fileName(), fromStd(dir / "tactics"));
+    QCOMPARE(form.OpenDialog1.fileName(), QString());
+}
+
+// Enough matches that the work is still going when Esc is pressed in the progress window.
+void TestMainWindow::escapeCancelsACollectionBetweenFiles() {
+    TempDir dir;
+    QDir().mkpath(fromStd(dir / "saves"));
+    QDir().mkpath(fromStd(dir / "tactics"));
+    constexpr int kMatches = 400;
+    for (int i = 0; i < kMatches; ++i) {
+        const auto fill = static_cast<std::uint8_t>(i);
+        WriteBytes(dir / ("saves/m" + std::to_string(i) + ".pkm"),
+                   MatchOf(BlocksInARow({BlockOf(fill, 1), BlockOf(fill, 3)})));
+    }
+    TForm1 form;
+    form.FolderDialog.answerNextWith(fromStd(dir / "tactics"));
+    CollectionWatcher watcher;
+    watcher.onProgress = [](QWidget* progress) { QTest::keyClick(progress, Qt::Key_Escape); };
+    QVERIFY(dragAndDrop(form, fromStd(dir / "saves")));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.summary, 60000);
+    QCOMPARE(watcher.opened, (QStringList{"ProgressWindow", "QMessageBox"}));
+    QVERIFY2(watcher.summary->text.startsWith("Cancelled after "),
+             qPrintable(watcher.summary->text));
+    const QStringList written = QDir(fromStd(dir / "tactics")).entryList(QDir::Files);
+    QVERIFY(written.size() < 2 * kMatches);
+    QVERIFY2(watcher.summary->text.contains(QString::number(written.size()) + " written"),
+             qPrintable(watcher.summary->text));
 }
 
 void TestMainWindow::droppedMatchLoadsAndIsNotRemembered() {
