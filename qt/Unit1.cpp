@@ -172,6 +172,8 @@ void TForm1::showSummaryBox(const std::string& message) {
     QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
                     QStringFromCorePath(message), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    // The failures it lists can be copied, to look into them or to ask about them.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Collects from the real window as a player does, in a real X server (Xvfb) with Qt's xcb
+# platform: drags two matches from a file drag source onto the main window, chooses the folder
+# for the tactics in the folder dialog, and reads the box at the end (copied with Ctrl+C, as a
+# message box offers); then the same with a folder of season folders; then a folder of many
+# matches, cancelled with Esc in the progress window. Checks the files written and the box's
+# text, and keeps screenshots of the folder dialog, the progress window and the box.
+#
+#   collect-test.sh PROGRAM SAMPLE_MATCH SCREENSHOT_FOLDER
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 PROGRAM SAMPLE_MATCH SCREENSHOT_FOLDER" >&2
+    exit 2
+fi
+source "$(dirname "$0")/../support/x11-session.sh"
+
+program=$1
+sample=$2
+folder=$3
+mkdir -p "$folder"
+work=$(mktemp -d)
+on_exit "rm -rf '$work'"
+start_x11_session "$work"
+
+fail() {
+    echo "collect-test: $1" >&2
+    exit 1
+}
+
+# Two loose matches whose second tactics are the same, and two seasons in which Derby is
+# played again with the first season's tactics.
+mkdir -p "$work/loose" "$work/saves/2005-06/FA Cup" "$work/saves/2006-07/League" \
+    "$work/Loose tactics" "$work/Tactics"
+cp "$sample" "$work/loose/Derby.pkm"
+cp "$sample" "$work/loose/Final.pkm"
+# One byte of Final's first tactic changed (the example's first block starts at offset 1541).
+printf '\001' | dd of="$work/loose/Final.pkm" bs=1 seek=1741 conv=notrunc status=none
+cp "$sample" "$work/saves/2005-06/FA Cup/Derby.pkm"
+cp "$work/loose/Final.pkm" "$work/saves/2006-07/League/Derby.pkm"
+# Many matches, each with a tactic of its own, so that writing them takes a while.
+mkdir -p "$work/many/2007-08 Season" "$work/Many tactics"
+for i in $(seq 1000 2999); do
+    match="$work/many/2007-08 Season/Round $i.pkm"
+    cp "$sample" "$match"
+    printf '%s' "$i" | dd of="$match" bs=1 seek=1741 conv=notrunc status=none
+done
+
+QT_QPA_PLATFORM=xcb "$program" &
+pid=$!
+on_exit "kill $pid 2>/dev/null"
+main=$(window_titled "Velloquin by Haldrune")
+xdotool windowmove --sync "$main" 40 40
+
+touch "$work/drags.txt"
+wish "$(dirname "$0")/../win32/drag-source.tcl" +700+500 \
+    "$work/loose/Derby.pkm|$work/loose/Final.pkm" "$work/saves" "$work/many" \
+    >"$work/drags.txt" 2>"$work/drag-source.log" &
+drag_source=$!
+on_exit "kill $drag_source 2>/dev/null"
+for _ in $(seq 300); do
+    [ "$(wc -l <"$work/drags.txt")" -ge 3 ] && break
+    sleep 0.1
+done
+[ "$(wc -l <"$work/drags.txt")" -ge 3 ] || fail "the drag source did not show its files"
+
+# Drags the label named $1 onto the main window's middle and drops it there.
+drag_to_main() {
+    local from_x from_y x y width height
+    read -r from_x from_y < <(sed -n "s/^at $1 //p" "$work/drags.txt")
+    eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(X|Y|WIDTH|HEIGHT)=' |
+        tr 'A-Z' 'a-z')"
+    local to_x=$((x + width / 2)) to_y=$((y + height / 2))
+    xdotool mousemove "$from_x" "$from_y" mousedown 1
+    xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
+        sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
+}
+
+# Chooses $1 in the folder dialog, saving a screenshot of it as $2.
+choose_folder() {
+    local dialog
+    dialog=$(window_titled "Choose the folder for the tactics")
+    sleep 0.3
+    import -window "$dialog" "$folder/$2"
+    xdotool windowfocus --sync "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    wait_until_gone "$dialog"
+}
+
+# The box at the end: its text, selected and copied as a player copies it (a click in the text,
+# Ctrl+A, Ctrl+C); a screenshot as $1; then OK. The progress window has the same title but
+# closes by itself.
+read_summary() {
+    local box text
+    for _ in $(seq 60); do
+        box=$(window_titled "Velloquin")
+        sleep 0.5
+        xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    done
+    import -window "$box" "$folder/$1"
+    xdotool windowfocus --sync "$box"
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=' | tr 'A-Z' 'a-z')"
+    xdotool mousemove $((x + 80)) $((y + 20)) click 1
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    text=$(xclip -o -selection clipboard)
+    xdotool key Escape
+    wait_until_gone "$box"
+    printf '%s\n' "$text"
+}
+
+expect_text() {
+    if [ "$1" != "$2" ]; then
+        printf 'collect-test: the box read\n%s\ninstead of\n%s\n' "$1" "$2" >&2
+        exit 1
+    fi
+}
+
+drag_to_main "Derby.pkm+Final.pkm"
+choose_folder "$work/Loose tactics" folder-dialog.png
+expect_text "$(read_summary collection-summary-two-matches.png)" \
+    "Tactics collected into $work/Loose tactics.
+
+2 matches read: 2 with tactics, 0 without, 0 unreadable.
+4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
+[ "$(ls "$work/Loose tactics")" = "$(printf 'Derby-1.tac\nDerby-2.tac\nFinal-1.tac')" ] ||
+    fail "two matches gave $(ls "$work/Loose tactics" | tr '\n' ' ')"
+
+drag_to_main saves
+choose_folder "$work/Tactics" folder-dialog-again.png
+expect_text "$(read_summary collection-summary.png)" \
+    "Tactics collected into $work/Tactics.
+
+2 matches read: 2 with tactics, 0 without, 0 unreadable.
+4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
+[ "$(ls "$work/Tactics")" = "$(printf 'Derby-1 (2).tac\nDerby-1.tac\nDerby-2.tac')" ] ||
+    fail "the seasons gave $(ls "$work/Tactics" | tr '\n' ' ')"
+cmp -s <(tail -c 882 "$work/Tactics/Derby-1 (2).tac") <(tail -c 882 "$work/Loose tactics/Final-1.tac") ||
+    fail "Derby-1 (2).tac does not hold the second season's tactic"
+import -window "$main" "$folder/main-window-after-collecting.png"
+
+drag_to_main many
+choose_folder "$work/Many tactics" folder-dialog-many.png
+progress=$(window_titled "Velloquin")
+sleep 0.5  # long enough for the first matches, far too short for all of them
+import -window "$progress" "$folder/collection-progress.png"
+xdotool windowfocus --sync "$progress"
+xdotool key Escape
+wait_until_gone "$progress"
+summary=$(read_summary collection-summary-cancelled.png)
+written=$(find "$work/Many tactics" -name '*.tac' | wc -l)
+case $summary in
+"Cancelled after "*" of 2000 matches."*"found: $written written,"*) ;;
+*) fail "after Esc, with $written files written, the box read: $summary" ;;
+esac
+[ "$written" -lt 2000 ] || fail "Esc did not stop the collection"
+
+xdotool windowfocus --sync "$main"
+xdotool key alt+e
+wait_for_end "$pid" || fail "Exit did not end the program"
+echo "collect-test: screenshots in $folder"
