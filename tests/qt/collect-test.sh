@@ -64,13 +64,17 @@ for _ in $(seq 300); do
 done
 [ "$(wc -l <"$work/drags.txt")" -ge 3 ] || fail "the drag source did not show its files"
 
+# The geometry of window $1 as xdotool gives it: X, Y, WIDTH, HEIGHT.
+geometry_of() {
+    xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)='
+}
+
 # Drags the label named $1 onto the main window's middle and drops it there.
 drag_to_main() {
-    local from_x from_y x y width height
+    local from_x from_y X Y WIDTH HEIGHT
     read -r from_x from_y < <(sed -n "s/^at $1 //p" "$work/drags.txt")
-    eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(X|Y|WIDTH|HEIGHT)=' |
-        tr 'A-Z' 'a-z')"
-    local to_x=$((x + width / 2)) to_y=$((y + height / 2))
+    eval "$(geometry_of "$main")"
+    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
     xdotool mousemove "$from_x" "$from_y" mousedown 1
     xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
         sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
@@ -93,7 +97,7 @@ choose_folder() {
 # Ctrl+A, Ctrl+C); a screenshot as $1; then OK. The progress window has the same title but
 # closes by itself.
 read_summary() {
-    local box text
+    local box text X Y WIDTH HEIGHT
     for _ in $(seq 60); do
         box=$(window_titled "Velloquin")
         sleep 0.5
@@ -101,14 +105,19 @@ read_summary() {
     done
     import -window "$box" "$folder/$1"
     xdotool windowfocus --sync "$box"
-    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=' | tr 'A-Z' 'a-z')"
-    xdotool mousemove $((x + 80)) $((y + 20)) click 1
+    eval "$(geometry_of "$box")"
+    xdotool mousemove $((X + 80)) $((Y + 20)) click 1
     xdotool key ctrl+a ctrl+c
     sleep 0.3
     text=$(xclip -o -selection clipboard)
     xdotool key Escape
     wait_until_gone "$box"
     printf '%s\n' "$text"
+}
+
+# The names of the files in folder $1, one a line, sorted.
+files_in() {
+    find "$1" -type f -printf '%f\n' | sort
 }
 
 expect_text() {
@@ -125,8 +134,8 @@ expect_text "$(read_summary collection-summary-two-matches.png)" \
 
 2 matches read: 2 with tactics, 0 without, 0 unreadable.
 4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
-[ "$(ls "$work/Loose tactics")" = "$(printf 'Derby-1.tac\nDerby-2.tac\nFinal-1.tac')" ] ||
-    fail "two matches gave $(ls "$work/Loose tactics" | tr '\n' ' ')"
+[ "$(files_in "$work/Loose tactics")" = "$(printf 'Derby-1.tac\nDerby-2.tac\nFinal-1.tac')" ] ||
+    fail "two matches gave $(files_in "$work/Loose tactics" | tr '\n' ' ')"
 
 drag_to_main saves
 choose_folder "$work/Tactics" folder-dialog-again.png
@@ -135,8 +144,8 @@ expect_text "$(read_summary collection-summary.png)" \
 
 2 matches read: 2 with tactics, 0 without, 0 unreadable.
 4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
-[ "$(ls "$work/Tactics")" = "$(printf 'Derby-1 (2).tac\nDerby-1.tac\nDerby-2.tac')" ] ||
-    fail "the seasons gave $(ls "$work/Tactics" | tr '\n' ' ')"
+[ "$(files_in "$work/Tactics")" = "$(printf 'Derby-1 (2).tac\nDerby-1.tac\nDerby-2.tac')" ] ||
+    fail "the seasons gave $(files_in "$work/Tactics" | tr '\n' ' ')"
 cmp -s <(tail -c 882 "$work/Tactics/Derby-1 (2).tac") <(tail -c 882 "$work/Loose tactics/Final-1.tac") ||
     fail "Derby-1 (2).tac does not hold the second season's tactic"
 import -window "$main" "$folder/main-window-after-collecting.png"
