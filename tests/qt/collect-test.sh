@@ -14,6 +14,7 @@ if [ $# -ne 3 ]; then
     exit 2
 fi
 source "$(dirname "$0")/../support/x11-session.sh"
+source "$(dirname "$0")/../support/same-picture.sh"
 
 program=$1
 sample=$2
@@ -31,7 +32,13 @@ fail() {
 # Two loose matches whose second tactics are the same, and two seasons in which Derby is
 # played again with the first season's tactics.
 mkdir -p "$work/loose" "$work/saves/2005-06/FA Cup" "$work/saves/2006-07/League" \
-    "$work/Loose tactics" "$work/Tactics"
+    "$work/Loose tactics"
+tactics=$work/Tactics
+if mkdir /tmp/velloquin-pictures 2>/dev/null; then
+    on_exit "rm -rf /tmp/velloquin-pictures"
+    tactics=/tmp/velloquin-pictures/Tactics
+fi
+mkdir "$tactics"
 cp "$sample" "$work/loose/Derby.pkm"
 cp "$sample" "$work/loose/Final.pkm"
 # One byte of Final's first tactic changed (the example's first block starts at offset 1541).
@@ -138,15 +145,18 @@ expect_text "$(read_summary collection-summary-two-matches.png)" \
     fail "two matches gave $(files_in "$work/Loose tactics" | tr '\n' ' ')"
 
 drag_to_main saves
-choose_folder "$work/Tactics" folder-dialog-again.png
+choose_folder "$tactics" folder-dialog-again.png
 expect_text "$(read_summary collection-summary.png)" \
-    "Tactics collected into $work/Tactics.
+    "Tactics collected into $tactics.
 
 2 matches read: 2 with tactics, 0 without, 0 unreadable.
 4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
-[ "$(files_in "$work/Tactics")" = "$(printf 'Derby-1 (2).tac\nDerby-1.tac\nDerby-2.tac')" ] ||
-    fail "the seasons gave $(files_in "$work/Tactics" | tr '\n' ' ')"
-cmp -s <(tail -c 882 "$work/Tactics/Derby-1 (2).tac") <(tail -c 882 "$work/Loose tactics/Final-1.tac") ||
+[ "$(files_in "$tactics")" = "$(printf 'Derby-1 (2).tac\nDerby-1.tac\nDerby-2.tac')" ] ||
+    fail "the seasons gave $(files_in "$tactics" | tr '\n' ' ')"
+if [ "$tactics" = /tmp/velloquin-pictures/Tactics ]; then
+    same_picture "$folder/collection-summary.png" qt-collection-summary.png
+fi
+cmp -s <(tail -c 882 "$tactics/Derby-1 (2).tac") <(tail -c 882 "$work/Loose tactics/Final-1.tac") ||
     fail "Derby-1 (2).tac does not hold the second season's tactic"
 import -window "$main" "$folder/main-window-after-collecting.png"
 

@@ -14,6 +14,7 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 source "$(dirname "$0")/../support/x11-session.sh"
+source "$(dirname "$0")/../support/same-picture.sh"
 
 program=$1
 folder=$2
@@ -54,6 +55,7 @@ xdotool type --delay 20 sample.pkm
 xdotool key Return
 sleep 0.5
 import -window "$main" "$folder/main-window-loaded.png"
+same_picture "$folder/main-window-loaded.png" qt-main-window.png
 
 xdotool windowfocus --sync "$main"
 xdotool key alt+a
