@@ -2,7 +2,8 @@
 # Starts the built program in a real X server (Xvfb) with Qt's xcb platform, waits for its main
 # window (under a window manager, to check that its frame is centred) and saves screenshots:
 # the window as it starts, the window after Match > Load of the example match beside the
-# program (typed into the real open dialog), and the about box (Alt+A); then both windows again
+# program (typed into the real open dialog, after a close request to the main window that must
+# leave it open), and the about box (Alt+A); then both windows again
 # at QT_SCALE_FACTOR 1.5 and 2.
 # Then Exit (Alt+E, with the about box still open) must end the program at once with status 0.
 #
@@ -50,6 +51,18 @@ import -window "$main" "$folder/main-window.png"
 xdotool windowfocus --sync "$main"
 xdotool key alt+m l
 dialog=$(window_titled "Open")
+# Closing the main window (its close box, the taskbar's Close) while the dialog is up ends
+# nothing: the dialog stays in front, as on Windows.
+wmctrl -i -c "$main"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || {
+    echo "smoke-test: closing the main window with the open dialog up ended the program" >&2
+    exit 1
+}
+[ "$(xdotool getactivewindow)" = "$dialog" ] || {
+    echo "smoke-test: closing the main window with the open dialog up took the dialog's place" >&2
+    exit 1
+}
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 20 sample.pkm
 xdotool key Return
