@@ -21,13 +21,8 @@ pid=$!
 on_exit "kill $pid 2>/dev/null"
 main=$(window_titled "Velloquin by Haldrune")
 xdotool windowmove --sync "$main" 40 40
-touch "$work/drags.txt"
-wish "$here/../tests/win32/drag-source.tcl" +700+500 "$work/saves" >"$work/drags.txt" &
-on_exit "kill $! 2>/dev/null"
-until grep -q '^at ' "$work/drags.txt"; do sleep 0.1; done
-read -r from_x from_y < <(sed -n 's/^at saves //p' "$work/drags.txt")
-xdotool mousemove "$from_x" "$from_y" mousedown 1 mousemove $((from_x + 8)) $((from_y + 8)) \
-    sleep 0.3 mousemove 140 80 sleep 0.5 mousemove 142 82 sleep 0.5 mouseup 1
+start_drag_source "$work" "$work/saves"
+drag_onto saves "$main"
 dialog=$(window_titled "Choose the folder for the tactics")
 xdotool windowfocus --sync "$dialog"
 xdotool key ctrl+a

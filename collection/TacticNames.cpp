@@ -12,22 +12,10 @@ bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
 }
 
-// C0 controls and DEL as one byte each, C1 controls as UTF-8 writes them (C2 80 to C2 9F).
-std::size_t controlLengthAt(std::string_view text, std::size_t at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte == 0x7F) {
-        return 1;
-    }
-    const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
-                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-    return c1 ? 2 : 0;
-}
-
 std::string withoutControls(std::string_view stem) {
     std::string clean;
     for (std::size_t at = 0; at < stem.size();) {
-        const std::size_t control = controlLengthAt(stem, at);
+        const std::size_t control = ControlCharacterLength(stem, at);
         clean += control != 0 ? ' ' : stem[at];
         at += control != 0 ? control : 1;
     }
@@ -45,6 +33,17 @@ void dropLastCharacter(std::string& stem) {
 }
 
 }  // namespace
+
+std::size_t ControlCharacterLength(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+        return 1;
+    }
+    const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+    return c1 ? 2 : 0;
+}
 
 std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy) {
     std::string suffix = "-" + std::to_string(slot);

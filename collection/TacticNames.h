@@ -11,6 +11,11 @@
 
 namespace velloquin {
 
+// How many bytes the control character at `at` takes: C0 controls and DEL one, C1 controls as
+// UTF-8 writes them (C2 80 to C2 9F) two; 0 for any other character. Such characters would act on
+// a terminal, and the game shows none of them.
+std::size_t ControlCharacterLength(std::string_view text, std::size_t at);
+
 // The longest file name (in bytes) a chosen name may take: the shortest limit of the file
 // systems a game folder lives on (255 bytes for one name on Linux, 255 UTF-16 units on Windows).
 inline constexpr std::size_t kMaxChosenNameBytes = 255;

@@ -16,6 +16,7 @@
 #include "MatchList.h"
 #include "PlainWords.h"
 #include "ProgressLine.h"
+#include "TacticNames.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/Path.h"
@@ -79,20 +80,12 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
     return length;
 }
 
-// Bytes that would act on a terminal or that it could not show: C0 controls, DEL, the C1
-// controls as UTF-8 codes them (C2 80 to C2 9F; a lone 9B is a C1 control too on some
-// terminals), and any byte that starts no valid UTF-8 character. Returns how many bytes the
-// escape at `at` takes, 0 for none.
+// Bytes that would act on a terminal or that it could not show: control characters (a lone 9B
+// is a C1 control too on some terminals, and starts no UTF-8 character) and any byte that starts
+// no valid UTF-8 character. Returns how many bytes the escape at `at` takes, 0 for none.
 std::size_t controlLength(std::string_view text, std::size_t at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte == 0x7F) {
-        return 1;
-    }
-    const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
-                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-    if (c1) {
-        return 2;
+    if (const std::size_t control = ControlCharacterLength(text, at)) {
+        return control;
     }
     return utf8Length(text, at) == 0 ? 1 : 0;
 }

@@ -59,32 +59,12 @@ on_exit "kill $pid 2>/dev/null"
 main=$(window_titled "Velloquin by Haldrune")
 xdotool windowmove --sync "$main" 40 40
 
-touch "$work/drags.txt"
-wish "$(dirname "$0")/../win32/drag-source.tcl" +700+500 \
-    "$work/loose/Derby.pkm|$work/loose/Final.pkm" "$work/saves" "$work/many" \
-    >"$work/drags.txt" 2>"$work/drag-source.log" &
-drag_source=$!
-on_exit "kill $drag_source 2>/dev/null"
-for _ in $(seq 300); do
-    [ "$(wc -l <"$work/drags.txt")" -ge 3 ] && break
-    sleep 0.1
-done
-[ "$(wc -l <"$work/drags.txt")" -ge 3 ] || fail "the drag source did not show its files"
+start_drag_source "$work" "$work/loose/Derby.pkm|$work/loose/Final.pkm" "$work/saves" \
+    "$work/many"
 
 # The geometry of window $1 as xdotool gives it: X, Y, WIDTH, HEIGHT.
 geometry_of() {
     xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)='
-}
-
-# Drags the label named $1 onto the main window's middle and drops it there.
-drag_to_main() {
-    local from_x from_y X Y WIDTH HEIGHT
-    read -r from_x from_y < <(sed -n "s/^at $1 //p" "$work/drags.txt")
-    eval "$(geometry_of "$main")"
-    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
-    xdotool mousemove "$from_x" "$from_y" mousedown 1
-    xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
-        sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
 }
 
 # Chooses $1 in the folder dialog, saving a screenshot of it as $2.
@@ -134,7 +114,7 @@ expect_text() {
     fi
 }
 
-drag_to_main "Derby.pkm+Final.pkm"
+drag_onto "Derby.pkm+Final.pkm" "$main"
 choose_folder "$work/Loose tactics" folder-dialog.png
 expect_text "$(read_summary collection-summary-two-matches.png)" \
     "Tactics collected into $work/Loose tactics.
@@ -144,7 +124,7 @@ expect_text "$(read_summary collection-summary-two-matches.png)" \
 [ "$(files_in "$work/Loose tactics")" = "$(printf 'Derby-1.tac\nDerby-2.tac\nFinal-1.tac')" ] ||
     fail "two matches gave $(files_in "$work/Loose tactics" | tr '\n' ' ')"
 
-drag_to_main saves
+drag_onto saves "$main"
 choose_folder "$tactics" folder-dialog-again.png
 expect_text "$(read_summary collection-summary.png)" \
     "Tactics collected into $tactics.
@@ -160,7 +140,7 @@ cmp -s <(tail -c 882 "$tactics/Derby-1 (2).tac") <(tail -c 882 "$work/Loose tact
     fail "Derby-1 (2).tac does not hold the second season's tactic"
 import -window "$main" "$folder/main-window-after-collecting.png"
 
-drag_to_main many
+drag_onto many "$main"
 choose_folder "$work/Many tactics" folder-dialog-many.png
 progress=$(window_titled "Velloquin")
 sleep 0.5  # long enough for the first matches, far too short for all of them

@@ -107,3 +107,35 @@ wait_for_end() {
     done
     return 1
 }
+
+# Starts the file drag source (tests/win32/drag-source.tcl) at screen point +700+500 with one
+# label per argument (files joined by "|" drag together), its lines in SCRATCH_FOLDER/drags.txt;
+# waits until it shows them all. It ends with the script.
+#
+#   start_drag_source SCRATCH_FOLDER ARGUMENT...
+start_drag_source() {
+    local folder=$1
+    shift
+    : >"$folder/drags.txt"
+    wish "$(dirname "${BASH_SOURCE[0]}")/../win32/drag-source.tcl" +700+500 "$@" \
+        >"$folder/drags.txt" 2>"$folder/drag-source.log" &
+    on_exit "kill $! 2>/dev/null"
+    x11_drags="$folder/drags.txt"
+    for _ in $(seq 300); do
+        [ "$(grep -c '^at ' "$x11_drags")" -ge $# ] && return 0
+        sleep 0.1
+    done
+    x11_fail "the drag source did not show its files" "$folder/drag-source.log"
+}
+
+# Drags the drag source's label NAME onto the middle of window WINDOW_ID and drops it there,
+# moving as a hand does, so that the window sees the drag enter before the drop.
+drag_onto() {
+    local name=$1 window=$2 from_x from_y X Y WIDTH HEIGHT
+    read -r from_x from_y < <(sed -n "s/^at $name //p" "$x11_drags")
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
+    xdotool mousemove "$from_x" "$from_y" mousedown 1
+    xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
+        sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
+}
