@@ -581,7 +581,7 @@ void TestMainWindow::escapeCancelsACollectionBetweenFiles() {
     TempDir dir;
     QDir().mkpath(fromStd(dir / "saves"));
     QDir().mkpath(fromStd(dir / "tactics"));
-    constexpr int kMatches = 400;
+    constexpr qsizetype kMatches = 400;
     for (int i = 0; i < kMatches; ++i) {
         const auto fill = static_cast<std::uint8_t>(i);
         WriteBytes(dir / ("saves/m" + std::to_string(i) + ".pkm"),
