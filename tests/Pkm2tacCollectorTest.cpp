@@ -174,6 +174,10 @@ std::string Same(const std::string& match, int slot, const std::string& file) {
            ", not written\n";
 }
 
+std::string PassedOver(const std::string& file) {
+    return "pkm2tac: " + file + ": not a tactic file, passed over.\n";
+}
+
 Bytes WithoutLastByte(Bytes file) {
     file.pop_back();
     return file;
@@ -231,13 +235,11 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
          Wrote("a.pkm", 1, out + "a-1.tac") + Same("a.pkm", 2, out + "Mine.tac") +
              Same("b.pkm", 1, out + "Mine.tac") + Same("b.pkm", 2, out + "UPPER.TAC"),
          // Files named as tactic files that are none are named too, in the order of their names.
-         "pkm2tac: out/cut.tac: not a tactic file, passed over.\n"
-         "pkm2tac: out/empty.tac: not a tactic file, passed over.\n"
-         "pkm2tac: out/fake.tac: not a tactic file, passed over.\n"
-         "pkm2tac: out/folder.tac: not a tactic file, passed over.\n"
-         "pkm2tac: out/junk.tac: not a tactic file, passed over.\n"
-         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 4 tactics found: 1 written, "
-         "3 already in the folder, 0 repeated in this run, 0 failed.\n",
+         PassedOver(out + "cut.tac") + PassedOver(out + "empty.tac") +
+             PassedOver(out + "fake.tac") + PassedOver(out + "folder.tac") +
+             PassedOver(out + "junk.tac") +
+             "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 4 tactics found: "
+             "1 written, 3 already in the folder, 0 repeated in this run, 0 failed.\n",
          0,
          {{"out/a-1.tac", 0x11}}},
         {"of two files with one tactic, the first by name is named",

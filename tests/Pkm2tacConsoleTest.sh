@@ -28,7 +28,7 @@ for i in 1 2 3 4 5 6; do
     matches+=("big$i.pkm")
     expected+="big$i.pkm: no tactic found"$'\n'
 done
-expected+="pkm2tac: 6 matches read, 0 tactics found, 0 written, 0 already present, 0 failed."
+expected+="pkm2tac: 6 matches: 0 with tactics, 6 without, 0 unreadable; 0 tactics found."
 
 # The pane stays open after the run, so that its last screen can be read.
 tmux -S "$socket" new-session -d -x 100 -y 20 -c "$scratch" \

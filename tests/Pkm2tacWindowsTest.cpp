@@ -53,6 +53,8 @@ TEST(Pkm2tac, TakesItsArgumentsAsUnicodeAndPrintsUtf8WhenRedirected) {
     EXPECT_EQ(result.err, "");
 }
 
+// A file in the way of a name the program chose keeps its name and the tactic takes the next
+// free one; one in the way of the player's name is refused. With --force it is replaced.
 TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "saves");
@@ -63,19 +65,30 @@ TEST(Pkm2tac, KeepsExistingTacticFilesUnlessForced) {
 
     // The names go into the current folder, not the match's: the folder ends at a backslash.
     ProgramResult result = RunPkm2tacExe({match}, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, match + ": tactic 1 -> " + kDerby + "-1 (2).tac (tactic name \"" +
+                              kDerby + "-1 (2)\")\n" + match + ": tactic 2 -> " + kDerby +
+                              "-2.tac (tactic name \"" + kDerby + "-2\")\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
+    EXPECT_EQ(ReadBytes(dir / (kDerby + "-1 (2).tac")), ImageFor(kDerby + "-1 (2)", BlockOf(0x11)));
+    EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
+
+    result = RunPkm2tacExe({"-t", "1", "-o", kDerby + "-1", match}, dir);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out,
-              match + ": tactic 2 -> " + kDerby + "-2.tac (tactic name \"" + kDerby + "-2\")\n");
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "pkm2tac: " + match + ": " + kDerby +
                               "-1.tac already exists (use --force to replace it)\n");
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), old);
-    EXPECT_EQ(ReadBytes(dir / (kDerby + "-2.tac")), ImageFor(kDerby + "-2", BlockOf(0x22)));
 
-    result = RunPkm2tacExe({"--force", "--quiet", match}, dir);
+    result = RunPkm2tacExe({"--force", match}, dir);
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, match + ": tactic 1 -> " + kDerby + "-1.tac (tactic name \"" + kDerby +
+                              "-1\")\n" + match + ": tactic 2 is the same as " + kDerby +
+                              "-2.tac, not written\n");
     EXPECT_EQ(ReadBytes(dir / (kDerby + "-1.tac")), ImageFor(kDerby + "-1", BlockOf(0x11)));
-    EXPECT_EQ(dir.entries(),
-              (std::vector<std::string>{kDerby + "-1.tac", kDerby + "-2.tac", "saves"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{kDerby + "-1 (2).tac", kDerby + "-1.tac",
+                                                       kDerby + "-2.tac", "saves"}));
 }
 
 struct FolderCase {
@@ -107,6 +120,8 @@ TEST(Pkm2tac, NamesFilesWithWindowsFoldersWhicheverSlashIsTyped) {
     }
 }
 
+// Windows takes DERBY-1.tac for the Derby-1.tac the run wrote a moment before: even with
+// --force, the second tactic takes the next free name.
 TEST(Pkm2tac, NeverReplacesWhatTheRunWroteUnderAnotherCase) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "a");
@@ -117,11 +132,12 @@ TEST(Pkm2tac, NeverReplacesWhatTheRunWroteUnderAnotherCase) {
                MatchOf(MatchLayout{2000, {{10, BlockOf(0x33)}, {1000, BlockOf(0x44)}}, 0x55}));
     const ProgramResult result =
         RunPkm2tacExe({"-f", "-q", "-t", "1", "-d", "out", "a\\Derby.pkm", "b\\DERBY.pkm"}, dir);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err,
-              "pkm2tac: b\\DERBY.pkm: out\\DERBY-1.tac: already written from a\\Derby.pkm in this "
-              "run, not replaced.\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadBytes(dir / "out\\Derby-1.tac"), ImageFor("Derby-1", BlockOf(0x11)));
+    EXPECT_EQ(ReadBytes(dir / "out\\DERBY-1 (2).tac"), ImageFor("DERBY-1 (2)", BlockOf(0x33)));
+    EXPECT_EQ(FilesUnder(dir.path() / "out"),
+              (std::vector<std::string>{"DERBY-1 (2).tac", "Derby-1.tac"}));
 }
 
 // The collector's run as the Windows program makes it: the folder read through the Windows
@@ -142,9 +158,10 @@ TEST(Pkm2tac, WritesEachDistinctTacticOnceWithASummaryAndNoProgressWhenRedirecte
               "a.pkm: tactic 2 -> out\\a-2.tac (tactic name \"a-2\")\n"
               "b.pkm: tactic 1 is the same as out\\a-2.tac, not written\n"
               "b.pkm: tactic 2 -> out\\b-2.tac (tactic name \"b-2\")\n");
-    EXPECT_EQ(
-        result.err,
-        "pkm2tac: 2 matches read, 4 tactics found, 2 written, 2 already present, 0 failed.\n");
+    EXPECT_EQ(result.err,
+              "pkm2tac: out\\notes.tac: not a tactic file, passed over.\n"
+              "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 4 tactics found: 2 "
+              "written, 1 already in the folder, 1 repeated in this run, 0 failed.\n");
     EXPECT_EQ(ReadBytes(dir / "out\\b-2.tac"), ImageFor("b-2", BlockOf(0x33)));
     EXPECT_EQ(ReadBytes(dir / "out\\notes.tac"), Bytes(944, 0x7E));
 }
