@@ -21,14 +21,16 @@ std::wstring foldedCase(std::wstring text) {
 
 }  // namespace
 
+// Split as a Path, so that "saves/*.pkm" looks in saves as "saves\*.pkm" does: Windows takes
+// either slash, and the examples players copy use the forward one.
 std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name) {
-    const std::size_t start = FileNameStart(name);
-    const std::string lastPart = name.substr(start);
+    const Path path(name);
+    const std::string lastPart = path.fileName();
     if (lastPart.find_first_of("*?") == std::string::npos) {
         return std::nullopt;
     }
     const std::wstring pattern = foldedCase(WideText(lastPart));
-    const Path folder(name.substr(0, start));
+    const Path folder = path.folder();
     std::vector<std::pair<std::wstring, std::string>> matched;  // folded name, name
     ListFolder(folder, [&](const FolderEntry& entry) {
         std::wstring folded = foldedCase(WideText(entry.name));

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Fingerprint.h"
 #include "KnownTactics.h"
 #include "MatchBuilder.h"
+#include "MatchList.h"
 #include "Pkm2tacRuns.h"
 #include "ProgressLine.h"
 #include "SaveFixtures.h"
@@ -135,6 +137,38 @@ TEST(KnownTactics, ComparesTheBlocksWhenFingerprintsAreEqual) {
         ASSERT_NE(known.find(BlockOf(2)), nullptr);
         EXPECT_EQ(known.find(BlockOf(2))->match, "two.pkm");
         EXPECT_EQ(known.find(BlockOf(3)), nullptr);
+    }
+}
+
+// ASCII text as the wide text the matcher takes.
+std::wstring Widened(std::string_view ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
+// The matcher behind the Windows program's wildcards; its callers fold case first.
+TEST(WildcardMatches, TakesStarForAnyRunAndQuestionMarkForOneCharacter) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.PKM", "DERBY.PKM", true},
+        {"*.PKM", "DERBY.PKM.BAK", false},  // the pattern's end is the name's end
+        {"*.PKM", ".PKM", true},            // '*' takes an empty run
+        {"ROUND ?.PKM", "ROUND 1.PKM", true},
+        {"ROUND ?.PKM", "ROUND 10.PKM", false},  // '?' takes one character, not two
+        {"ROUND ?.PKM", "ROUND .PKM", false},    // nor none
+        {"*", "", true},
+        {"?", "", false},
+        {"A*B*C", "AXXBYYC", true},
+        {"*AB", "AAB", true},  // the first 'A' tried as the pattern's is given back
+        {"A*A", "A", false},   // one character cannot stand for both
+        {"**.PKM", "X.PKM", true},
+        {"DERBY.PKM", "derby.pkm", false},  // characters compared as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " against " + c.name);
+        EXPECT_EQ(WildcardMatches(Widened(c.pattern), Widened(c.name)), c.matches);
     }
 }
 

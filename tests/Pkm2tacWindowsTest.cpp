@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fingerprint.h"
 #include "MatchBuilder.h"
 #include "OtherOpener.h"
 #include "Pkm2tacRuns.h"
@@ -26,11 +27,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// pkm2tac.exe of the same build, found from this test program's own place.
+// pkm2tac.exe of the same build, found from this test program's own place; with backslashes
+// only, since cmd takes a forward slash in a command's name for the start of a switch.
 std::string Pkm2tacPath() {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return Utf8FromPath(std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS);
+    return Utf8FromPath(
+        (std::filesystem::path(self).parent_path() / PKM2TAC_FROM_TESTS).lexically_normal());
 }
 
 ProgramResult RunPkm2tacExe(const std::vector<std::string>& args, const TempDir& cwd) {
@@ -283,6 +286,125 @@ TEST(Pkm2tac, NamesTheFileAndTheTacticAsWindowsStoresThem) {
         std::sort(entries.begin(), entries.end());
         EXPECT_EQ(dir.entries(), entries);
     }
+}
+
+// Matches in a folder tree, as a player keeps them, each holding one tactic; the season's
+// rounds and the folder "order" are written out of the order of their names.
+const std::vector<std::string> kSavedMatches = {
+    "Final.PKM",
+    "Derby.pkm",
+    "Derby.pkm.bak",
+    "notes.txt",
+    "2006-07 Season\\Cup\\Round 2.pkm",
+    "2006-07 Season\\Cup\\Round 10.pkm",
+    "2006-07 Season\\Cup\\Round 1.pkm",
+    "2006-07 Season\\League\\Week 3.pkm",
+    "order\\C.pkm",
+    "order\\b.pkm",
+    "order\\A.pkm",
+};
+
+const TacticBlock kSavedTactic = BlockOf(0x11);
+
+void SaveMatches(const TempDir& dir) {
+    for (const std::string& match : kSavedMatches) {
+        std::filesystem::create_directories((dir.path() / PathFromUtf8(match)).parent_path());
+        WriteBytes(dir / match, MatchOf(BlocksInARow({kSavedTactic})));
+    }
+}
+
+// What --list prints for each of the matches, in their order.
+std::string ListingOf(const std::vector<std::string>& matches) {
+    std::string listing;
+    for (const std::string& match : matches) {
+        listing += match + ": tactic 1 at offset 101, fingerprint " +
+                   FingerprintText(FingerprintOf(kSavedTactic)) + "\n";
+    }
+    return listing;
+}
+
+struct WildcardCase {
+    const char* what;
+    std::vector<std::string> names;  // after -lq; "ABS" at the start is the folder's full path
+    std::vector<std::string> read;   // the matches read, in order
+    std::string err;
+};
+
+std::string WithFolder(std::string name, const TempDir& dir) {
+    if (name.starts_with("ABS")) {
+        name.replace(0, 3, Utf8FromPath(dir.path()));
+    }
+    return name;
+}
+
+// Windows shells hand '*' and '?' to the program: pkm2tac matches them in the last part of a
+// name, ignoring case as Windows does, and reads what they match in the order of the names.
+TEST(Pkm2tac, ExpandsWildcardsInTheLastPartOfAName) {
+    const std::string season = "2006-07 Season\\";
+    const WildcardCase cases[] = {
+        {"in the current folder, case ignored, a longer extension not matched",
+         {"*.pkm"},
+         {"Derby.pkm", "Final.PKM"},
+         ""},
+        {"in a full path, the pattern in capitals",
+         {"ABS\\*.PKM"},
+         {"ABS\\Derby.pkm", "ABS\\Final.PKM"},
+         ""},
+        {"'?' for one character, inside folders with spaces",
+         {season + "Cup\\Round ?.pkm"},
+         {season + "Cup\\Round 1.pkm", season + "Cup\\Round 2.pkm"},
+         ""},
+        {"forward slashes as well",
+         {"2006-07 Season/Cup/Round ?.pkm"},
+         {season + "Cup\\Round 1.pkm", season + "Cup\\Round 2.pkm"},
+         ""},
+        {"a folder matched is searched with its subfolders",
+         {"2006-07*"},
+         {season + "Cup\\Round 1.pkm", season + "Cup\\Round 10.pkm", season + "Cup\\Round 2.pkm",
+          season + "League\\Week 3.pkm"},
+         ""},
+        {"in the order of the names, case ignored",
+         {"order\\*"},
+         {"order\\A.pkm", "order\\b.pkm", "order\\C.pkm"},
+         ""},
+        {"a pattern that matches nothing is said, the other names are still read",
+         {"*.tac", "Derby.pkm", "nowhere\\*.pkm", "order\\?.pkm"},
+         {"Derby.pkm", "order\\A.pkm", "order\\b.pkm", "order\\C.pkm"},
+         "pkm2tac: *.tac: no file matches.\npkm2tac: nowhere\\*.pkm: no file matches.\n"},
+    };
+    TempDir dir;
+    SaveMatches(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-lq"};
+        std::vector<std::string> read;
+        for (const std::string& name : c.names) {
+            args.push_back(WithFolder(name, dir));
+        }
+        for (const std::string& match : c.read) {
+            read.push_back(WithFolder(match, dir));
+        }
+        const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
+        EXPECT_EQ(result.out, ListingOf(read));
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+    }
+}
+
+// cmd leaves the wildcards to the program it starts, as every Windows shell does: pkm2tac.exe
+// itself expands them.
+TEST(Pkm2tac, ExpandsTheWildcardsCmdHandsOn) {
+    TempDir dir;
+    SaveMatches(dir);
+    const ProgramResult result = RunProgram(
+        "cmd.exe",
+        {"/c", Pkm2tacPath(), "-lq", "2006-07 Season\\Cup\\Round ?.pkm", "order\\*.PKM", "*.tac"},
+        dir.path());
+    EXPECT_EQ(result.out,
+              ListingOf({"2006-07 Season\\Cup\\Round 1.pkm", "2006-07 Season\\Cup\\Round 2.pkm",
+                         "order\\A.pkm", "order\\b.pkm", "order\\C.pkm"}));
+    EXPECT_EQ(result.err, "pkm2tac: *.tac: no file matches.\n");
+    EXPECT_EQ(result.status, 1);
 }
 
 // A program of this build beside the test program: pkm2tac's neighbours stand-ins.
