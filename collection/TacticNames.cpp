@@ -46,9 +46,14 @@ std::size_t ControlCharacterLength(std::string_view text, std::size_t at) {
 }
 
 std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy) {
-    std::string suffix = "-" + std::to_string(slot);
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an overlapping
+    // copy and warns (-Wrestrict).
+    std::string suffix = "-";
+    suffix += std::to_string(slot);
     if (copy > 1) {
-        suffix += " (" + std::to_string(copy) + ")";
+        suffix += " (";
+        suffix += std::to_string(copy);
+        suffix += ')';
     }
     std::string stem = withoutControls(matchStem);
     // The writer counts characters as the file stores them (one code each, a byte that is not
