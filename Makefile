@@ -71,15 +71,28 @@ WINDOWS_LIBJPEG = $(abspath $(WINDOWS_LIBJPEG_DIR))/install
 
 .PHONY: test-windows clean-windows
 
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	-DJPEG_INCLUDE_DIR=$(WINDOWS_LIBJPEG)/include \
+	-DJPEG_LIBRARY=$(WINDOWS_LIBJPEG)/lib/libjpeg.a -DVELLOQUIN_BUILD_GUI=ON
+
 test-windows:
 	scripts/install-deps windows
 	scripts/build-windows-libjpeg $(WINDOWS_LIBJPEG_DIR)
-	cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-		-DJPEG_INCLUDE_DIR=$(WINDOWS_LIBJPEG)/include \
-		-DJPEG_LIBRARY=$(WINDOWS_LIBJPEG)/lib/libjpeg.a -DVELLOQUIN_BUILD_GUI=ON
+	$(WINDOWS_CONFIGURE)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
+
+# The collection benchmark of `make bench`, cross-built into the same folder and run under Wine
+# with the tests' prefix (created here if no test run made it, without .NET and HTML engines).
+.PHONY: bench-windows
+bench-windows:
+	scripts/install-deps windows
+	scripts/build-windows-libjpeg $(WINDOWS_LIBJPEG_DIR)
+	$(WINDOWS_CONFIGURE) -DVELLOQUIN_BUILD_BENCH=ON
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target velloquin_bench
+	cd $(WINDOWS_DIR) && WINEPREFIX=$$PWD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+		/usr/lib/wine/wine64 bench/velloquin_bench.exe --work-dir bench-files
 
 clean-windows:
 	rm -rf $(WINDOWS_DIR) $(WINDOWS_LIBJPEG_DIR)

@@ -1,7 +1,8 @@
 // The scan benchmark behind `make bench`: in-memory kernels of the signature search, then
 // `pkm2tac --list` against a plain read loop (`dd`) with the same buffer size on large files in
 // the page cache, then the scan against the original step-by-step algorithm, last `pkm2tac
-// --unique` over a folder of 10,000 tactic files and 1,000 matches.
+// --unique` over a folder of 10,000 tactic files and 1,000 matches, and over five seasons of
+// saves (2,000 matches in season folders) against a plain loop reading the same files.
 //
 // Usage: velloquin_bench [--pkm2tac PATH] [--work-dir DIR] [--runs N] [--mib N]
 //                        [--skip-kernels] [--only-collection] [Google Benchmark flags]
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
             printStepByStepComparison(options);
         }
         PrintCollectionBenchmark(options.pkm2tac, options.workDir, std::min(options.runs, 5));
+        PrintSeasonsBenchmark(options.pkm2tac, options.workDir, std::min(options.runs, 5));
         std::error_code ignored;
         std::filesystem::remove(options.workDir, ignored);  // only if nothing else is in it
         return met ? 0 : 1;
