@@ -89,7 +89,8 @@ NameHolder holderOf(const std::string& file) {
 
 }  // namespace
 
-Collector::Collector(CollectionRules rules) : m_rules(std::move(rules)) {}
+Collector::Collector(CollectionRules rules)
+    : m_rules(std::move(rules)), m_destination(m_rules.directory) {}
 
 std::optional<std::string> Collector::readDestination(const OnPassedOver& onPassedOver) {
     if (!m_rules.unique) {
@@ -142,7 +143,9 @@ TacticResult Collector::handle(const std::string& match, const FoundTactic& tact
     TacticResult result =
         m_rules.output ? writeUnderPlayersName(tactic) : writeUnderChosenName(match, tactic);
     if (result.written) {
-        m_written.add(Path(result.written->path), match);
+        const Path file(result.written->path);
+        m_written.add(file, match);
+        m_destination.note(file.fileName());
         if (m_rules.unique) {
             m_known.add(tactic.block, TacticHome{result.written->path, {}, 0, false});
         }
@@ -164,13 +167,14 @@ TacticResult Collector::writeUnderPlayersName(const FoundTactic& tactic) {
 // Tries Derby-K.tac, then Derby-K (2).tac and so on: a name held by the same tactic ends the
 // search (the tactic is there already), a free one takes the file, and a name held by anything
 // else is passed by unless the rules let it be replaced. The save itself never replaces a file
-// it was not told to, so a file that appears meanwhile is kept.
+// it was not told to, so a file that appears meanwhile is kept, and a name the folder's listing
+// does not hold can be tried without looking it up first.
 TacticResult Collector::writeUnderChosenName(const std::string& match, const FoundTactic& tactic) {
     const std::string stem = Path(match).stem();
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
-        const std::string file =
-            (m_rules.directory / ChosenTacticFileName(stem, tactic.slot, copy)).string();
-        if (!NameIsTaken(file)) {
+        const std::string name = ChosenTacticFileName(stem, tactic.slot, copy);
+        const std::string file = (m_rules.directory / name).string();
+        if (!m_destination.mayBeTaken(name) || !NameIsTaken(file)) {
             SaveAttempt attempt = trySave(tactic.block, file, ExistingFile::Keep);
             if (attempt.saved) {
                 return written(tactic, std::move(*attempt.saved));

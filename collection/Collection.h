@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderNames.h"
 #include "KnownTactics.h"
 #include "WrittenFiles.h"
 #include "velloquin/MatchScan.h"
@@ -109,6 +110,7 @@ private:
     CollectionRules m_rules;
     KnownTactics m_known;
     WrittenFiles m_written;
+    FolderNames m_destination;  // the names of m_rules.directory
     CollectionCounts m_counts;
 };
 

@@ -2,24 +2,11 @@
 
 #include <string_view>
 
+#include "FolderNames.h"
+
 namespace velloquin {
 
 namespace {
-
-// The name with its ASCII letters in lower case and every other character as one placeholder:
-// names that a file system ignoring case takes for one name share this key.
-std::string caseBlindKey(std::string_view name) {
-    std::string key;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-        } else if ((byte & 0xC0U) != 0x80U) {
-            key += '\x80';
-        }
-    }
-    return key;
-}
 
 // The folder as the system names it: "." for the current folder, whose Path is empty.
 std::string folderName(const Path& folder) {
@@ -47,7 +34,7 @@ void WrittenFiles::add(const Path& file, const std::string& match) {
     if (const std::optional<FileIdentity> identity = IdentityOf(file.string())) {
         m_writers.emplace(*identity, match);
     }
-    m_byName[caseBlindKey(file.fileName())].push_back({file, match});
+    m_byName[CaseBlindKey(file.fileName())].push_back({file, match});
 }
 
 std::optional<std::string> WrittenFiles::writerOf(const Path& file) const {
@@ -56,7 +43,7 @@ std::optional<std::string> WrittenFiles::writerOf(const Path& file) const {
             return writer->second;
         }
     }
-    const auto written = m_byName.find(caseBlindKey(file.fileName()));
+    const auto written = m_byName.find(CaseBlindKey(file.fileName()));
     if (written == m_byName.end()) {
         return std::nullopt;
     }

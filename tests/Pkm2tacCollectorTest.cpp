@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fingerprint.h"
+#include "FolderNames.h"
 #include "KnownTactics.h"
 #include "MatchBuilder.h"
 #include "MatchList.h"
@@ -170,6 +171,30 @@ TEST(WildcardMatches, TakesStarForAnyRunAndQuestionMarkForOneCharacter) {
         SCOPED_TRACE(std::string(c.pattern) + " against " + c.name);
         EXPECT_EQ(WildcardMatches(Widened(c.pattern), Widened(c.name)), c.matches);
     }
+}
+
+// A name the listing calls free is tried without a look-up, so it must be one no file holds:
+// names differing in case, or in a character beyond ASCII, count as taken.
+TEST(FolderNames, CallsANameFreeOnlyWhereTheListingHoldsNoneLikeIt) {
+    const TempDir dir;
+    WriteBytes(dir / "Derby-1.tac", {});
+    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});  // "Müller-1.tac"
+    FolderNames names{Path(Utf8FromPath(dir.path()))};
+    const struct {
+        const char* name;
+        bool mayBeTaken;
+    } cases[] = {
+        {"Derby-1.tac", true},         {"DERBY-1.TAC", true},
+        {"M\xC3\xA4ller-1.tac", true},  // "Mäller-1.tac"
+        {"Derby-2.tac", false},        {"Derby-1 (2).tac", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names.mayBeTaken(c.name), c.mayBeTaken) << c.name;
+    }
+    names.note("Derby-2.tac");
+    EXPECT_TRUE(names.mayBeTaken("derby-2.tac"));
+    FolderNames unreadable{Path(Utf8FromPath(dir.path() / "missing"))};
+    EXPECT_TRUE(unreadable.mayBeTaken("Derby-2.tac"));
 }
 
 constexpr std::size_t kGap = 100;

@@ -1,0 +1,38 @@
+#include "FolderNames.h"
+
+#include "FolderRead.h"
+
+namespace velloquin {
+
+std::string CaseBlindKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        } else if ((byte & 0xC0U) != 0x80U) {
+            key += '\x80';
+        }
+    }
+    return key;
+}
+
+bool FolderNames::mayBeTaken(std::string_view name) {
+    if (!m_listed) {
+        m_listed = true;
+        std::unordered_set<std::string> keys;
+        if (!ListFolder(m_folder,
+                        [&](const FolderEntry& entry) { keys.insert(CaseBlindKey(entry.name)); })) {
+            m_keys = std::move(keys);
+        }
+    }
+    return !m_keys || m_keys->contains(CaseBlindKey(name));
+}
+
+void FolderNames::note(std::string_view name) {
+    if (m_keys) {
+        m_keys->insert(CaseBlindKey(name));
+    }
+}
+
+}  // namespace velloquin
