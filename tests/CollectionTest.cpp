@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Fingerprint.h"
+#include "FolderNames.h"
 #include "KnownTactics.h"
 #include "MatchBuilder.h"
 #include "MatchList.h"
@@ -347,11 +348,40 @@ TEST(MatchList, WildcardsMatchAnyRunAndAnyOneCharacter) {
         {L"A*A", L"A", false},
         {L"DERBY.PKM", L"DERBY.PKM", true},
         {L"DERBY.PKM", L"DERBYXPKM", false},
+        {L"*.PKM", L".PKM", true},               // '*' takes an empty run
+        {L"ROUND ?.PKM", L"ROUND .PKM", false},  // '?' takes one character, never none
+        {L"?", L"", false},
+        {L"*AB", L"AAB", true},               // the first 'A' tried for the pattern's is given back
+        {L"DERBY.PKM", L"derby.pkm", false},  // compared as they are: the callers fold case
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WildcardMatches(c.pattern, c.name), c.matches)
             << std::string(c.pattern, c.pattern + std::wcslen(c.pattern));
     }
+}
+
+// A name the listing calls free is tried without a look-up, so it must be one no file holds:
+// names differing in case, or in a character beyond ASCII, count as taken.
+TEST(FolderNames, CallsANameFreeOnlyWhereTheListingHoldsNoneLikeIt) {
+    const TempDir dir;
+    WriteBytes(dir / "Derby-1.tac", {});
+    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});  // "Müller-1.tac"
+    FolderNames names{Path(Utf8FromPath(dir.path()))};
+    const struct {
+        const char* name;
+        bool mayBeTaken;
+    } cases[] = {
+        {"Derby-1.tac", true},         {"DERBY-1.TAC", true},
+        {"M\xC3\xA4ller-1.tac", true},  // "Mäller-1.tac"
+        {"Derby-2.tac", false},        {"Derby-1 (2).tac", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names.mayBeTaken(c.name), c.mayBeTaken) << c.name;
+    }
+    names.note("Derby-2.tac");
+    EXPECT_TRUE(names.mayBeTaken("derby-2.tac"));
+    FolderNames unreadable{Path(Utf8FromPath(dir.path() / "missing"))};
+    EXPECT_TRUE(unreadable.mayBeTaken("Derby-2.tac"));
 }
 
 }  // namespace

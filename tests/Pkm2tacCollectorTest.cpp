@@ -7,14 +7,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Fingerprint.h"
-#include "FolderNames.h"
 #include "KnownTactics.h"
 #include "MatchBuilder.h"
-#include "MatchList.h"
 #include "Pkm2tacRuns.h"
 #include "ProgressLine.h"
 #include "SaveFixtures.h"
@@ -139,62 +136,6 @@ TEST(KnownTactics, ComparesTheBlocksWhenFingerprintsAreEqual) {
         EXPECT_EQ(known.find(BlockOf(2))->match, "two.pkm");
         EXPECT_EQ(known.find(BlockOf(3)), nullptr);
     }
-}
-
-// ASCII text as the wide text the matcher takes.
-std::wstring Widened(std::string_view ascii) {
-    return {ascii.begin(), ascii.end()};
-}
-
-// The matcher behind the Windows program's wildcards; its callers fold case first.
-TEST(WildcardMatches, TakesStarForAnyRunAndQuestionMarkForOneCharacter) {
-    const struct {
-        const char* pattern;
-        const char* name;
-        bool matches;
-    } cases[] = {
-        {"*.PKM", "DERBY.PKM", true},
-        {"*.PKM", "DERBY.PKM.BAK", false},  // the pattern's end is the name's end
-        {"*.PKM", ".PKM", true},            // '*' takes an empty run
-        {"ROUND ?.PKM", "ROUND 1.PKM", true},
-        {"ROUND ?.PKM", "ROUND 10.PKM", false},  // '?' takes one character, not two
-        {"ROUND ?.PKM", "ROUND .PKM", false},    // nor none
-        {"*", "", true},
-        {"?", "", false},
-        {"A*B*C", "AXXBYYC", true},
-        {"*AB", "AAB", true},  // the first 'A' tried as the pattern's is given back
-        {"A*A", "A", false},   // one character cannot stand for both
-        {"**.PKM", "X.PKM", true},
-        {"DERBY.PKM", "derby.pkm", false},  // characters compared as they are
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.pattern) + " against " + c.name);
-        EXPECT_EQ(WildcardMatches(Widened(c.pattern), Widened(c.name)), c.matches);
-    }
-}
-
-// A name the listing calls free is tried without a look-up, so it must be one no file holds:
-// names differing in case, or in a character beyond ASCII, count as taken.
-TEST(FolderNames, CallsANameFreeOnlyWhereTheListingHoldsNoneLikeIt) {
-    const TempDir dir;
-    WriteBytes(dir / "Derby-1.tac", {});
-    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});  // "Müller-1.tac"
-    FolderNames names{Path(Utf8FromPath(dir.path()))};
-    const struct {
-        const char* name;
-        bool mayBeTaken;
-    } cases[] = {
-        {"Derby-1.tac", true},         {"DERBY-1.TAC", true},
-        {"M\xC3\xA4ller-1.tac", true},  // "Mäller-1.tac"
-        {"Derby-2.tac", false},        {"Derby-1 (2).tac", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(names.mayBeTaken(c.name), c.mayBeTaken) << c.name;
-    }
-    names.note("Derby-2.tac");
-    EXPECT_TRUE(names.mayBeTaken("derby-2.tac"));
-    FolderNames unreadable{Path(Utf8FromPath(dir.path() / "missing"))};
-    EXPECT_TRUE(unreadable.mayBeTaken("Derby-2.tac"));
 }
 
 constexpr std::size_t kGap = 100;
