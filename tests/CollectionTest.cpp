@@ -45,6 +45,14 @@ std::string Native(std::string path) {
 
 const std::string kLongStem(141, 'L');
 
+// A match name with a newline, which the tactic's name turns into a space; Windows holds no
+// control character in a file name, so there it has the space already.
+#ifdef _WIN32
+const std::string kNewlineStem = "new line";
+#else
+const std::string kNewlineStem = "new\nline";
+#endif
+
 // The matches of two seasons, by the fills of their tactics: Derby every season, a tactic met
 // again in the next match, a name too long for a tactic name, one with a newline, one match
 // without tactics, and a file that is no match.
@@ -53,7 +61,7 @@ const std::map<std::string, std::vector<std::uint8_t>> kSeasons = {
     {"saves/2005-06/League/Derby.PKM", {0xA1, 0xC3}},
     {"saves/2006-07/FA Cup/Derby.pkm", {0xD4, 0xB2}},
     {"saves/2006-07/League/" + kLongStem + ".pkm", {0xE5}},
-    {"saves/2006-07/League/new\nline.pkm", {0xF6}},
+    {"saves/2006-07/League/" + kNewlineStem + ".pkm", {0xF6}},
     {"saves/2006-07/League/Friendly.pkm", {}},
 };
 constexpr std::uint8_t kOnlyInTheFolder = 0x77;

@@ -23,6 +23,7 @@
 #include "SaveFixtures.h"
 #include "TempDir.h"
 #include "WindowLogic.h"
+#include "velloquin/Path.h"
 
 namespace velloquin {
 
@@ -565,7 +566,7 @@ TEST_F(WindowCollectionTest, AMatchThatFailsIsListedWithItsCause) {
     program.window.folderAnswers.emplace_back(tactics());
     program.logic.Drop({dir / "saves"});
     ASSERT_EQ(program.window.summaries.size(), 1U);
-    const std::string empty = dir / "saves/2006-07/Empty.pkm";
+    const std::string empty = Path(dir / "saves/2006-07/Empty.pkm").string();
     EXPECT_NE(program.window.summaries[0].find("5 matches read: 3 with tactics, 1 without, 1 "
                                                "unreadable.\n"),
               std::string::npos)
