@@ -2,17 +2,41 @@
 // Linux program in the same four steps; the comments of each step say where the two differ.
 
 #include "Unit1.h"
-// commctrl.h needs windows.h, which Unit1.h brings, before it.
+// commctrl.h and ole2.h need windows.h, which Unit1.h brings, before them.
 #include <commctrl.h>
+#include <ole2.h>
+
+namespace {
+
+// OLE on the program's thread, for as long as its windows live: the folder dialog is a COM
+// object of this thread.
+class OleSession {
+public:
+    OleSession() : m_started(SUCCEEDED(OleInitialize(nullptr))) {}
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    ~OleSession() {
+        if (m_started) {
+            OleUninitialize();
+        }
+    }
+
+private:
+    bool m_started;
+};
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int showCommand) {
     // 1. The process, before any window: the common controls the windows use (buttons, labels,
-    // tooltips) are readied. The Linux program blocks its termination signals here instead;
-    // Windows tells the windows of a closing session by messages.
+    // tooltips) are readied, and OLE started for the folder dialog. The Linux
+    // program blocks its termination signals here instead; Windows tells the windows of a
+    // closing session by messages.
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
+    const OleSession ole;
 
     // 2. The application object: the application window, which carries the title "Velloquin",
     // the program's icon and the taskbar button.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ProgressWindow.h"
 #include "Resources.h"
 #include "WindowProcedure.h"
 #include "WindowTexts.h"
@@ -60,15 +61,16 @@ std::vector<std::string> droppedFiles(HDROP drop) {
 
 }  // namespace
 
-// While a dialog or the error box is up, the about box takes no input either (the system
-// disables only the owner it is given), and the main window takes no dropped files, so that
-// the drop cursor says so; the window logic refuses a drop that arrives all the same. The
+// While a dialog, the progress window or a box is up, the about box takes no input either (the
+// system disables only the owner it is given), and the main window takes no dropped files, so
+// that the drop cursor says so; the window logic refuses a drop that arrives all the same. The
 // focused Save as... button gets the focus back afterwards: the system takes it from a window
 // it disables.
 class TForm1::ModalScope {
 public:
     // `ownedByForm`: the system disables the form as the owner of the modal window; otherwise
-    // (an error box, owned by the application window) this does.
+    // (an error box, owned by the application window, or the progress window, whose message
+    // loop is the program's own) this does.
     ModalScope(TForm1& form, bool ownedByForm)
         : m_form(form), m_aboutBox(form.aboutBoxWindow()), m_disableForm(!ownedByForm) {
         m_form.rememberFocus();
@@ -100,6 +102,7 @@ private:
 TForm1::TForm1(HINSTANCE instance, TApplication& application)
     : OpenDialog1(FileDialog::Kind::Open, L"FM'05 Matches\0*.pkm\0"),
       SaveDialog1(FileDialog::Kind::Save, L"FM'05 Tactics\0*.tac\0"),
+      FolderDialog(velloquin::WideText(velloquin::kFolderChooserTitle)),
       m_instance(instance),
       m_application(application.Handle()),
       m_layout({kClientWidth, kClientHeight}),
@@ -173,6 +176,7 @@ void TForm1::FormCreate() {
     const std::wstring programFolder = ProgramFolder();
     SaveDialog1.setInitialFolder(programFolder);
     OpenDialog1.setInitialFolder(programFolder);
+    FolderDialog.setInitialFolder(programFolder);
 }
 
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -351,7 +355,8 @@ void TForm1::setSaveEnabled(int k, bool enabled) {
     SendMessageW(controls.tooltip, TTM_ACTIVATE, enabled ? TRUE : FALSE, 0);
 }
 
-std::optional<std::string> TForm1::askFile(FileDialog& dialog) {
+template <typename Dialog>
+std::optional<std::string> TForm1::askPath(Dialog& dialog) {
     const ModalScope modal(*this, true);
     const std::optional<std::wstring> chosen = dialog.execute(m_window);
     if (!chosen) {
@@ -361,11 +366,30 @@ std::optional<std::string> TForm1::askFile(FileDialog& dialog) {
 }
 
 std::optional<std::string> TForm1::askMatchFile() {
-    return askFile(OpenDialog1);
+    return askPath(OpenDialog1);
 }
 
 std::optional<std::string> TForm1::askTacticFile() {
-    return askFile(SaveDialog1);
+    return askPath(SaveDialog1);
+}
+
+std::optional<std::string> TForm1::askTacticFolder() {
+    return askPath(FolderDialog);
+}
+
+// The scope is made after the window, so that it ends first: the main window is enabled again
+// before the progress window goes, and the system hands the activation back to it.
+void TForm1::watchCollection(velloquin::CollectionJob& job) {
+    ProgressWindow progress(m_instance, m_window, job, m_logic);
+    const ModalScope modal(*this, false);
+    progress.watch();
+}
+
+void TForm1::showSummaryBox(const std::string& text) {
+    const ModalScope modal(*this, true);
+    MessageBoxW(m_window, velloquin::WideText(text).c_str(),
+                velloquin::WideText(velloquin::kApplicationTitle).c_str(),
+                MB_OK | MB_ICONINFORMATION);
 }
 
 void TForm1::showErrorBox(const std::string& message) {

@@ -3,8 +3,9 @@
 // Form1, the main window: Match > Load reads a match file, the groups "Tactic #1" and
 // "Tactic #2" show which tactic slots hold a block, and each group's Save as... button writes
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
-// file dropped on the window is loaded as if it had been chosen in the open dialog, unless a
-// command is running (a dialog or the error box is up).
+// file dropped on the window is loaded as if it had been chosen in the open dialog; a folder or
+// several matches dropped on it are collected into a folder the user chooses. A drop is refused
+// while a command is running (a dialog, the progress window or a box is up).
 //
 // The window routes its menu items, buttons and dropped files to the window logic and shows
 // what the logic tells it through WindowView.
@@ -19,6 +20,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "FileDialog.h"
+#include "FolderChooser.h"
 #include "Unit2.h"
 #include "WindowLogic.h"
 #include "WindowView.h"
@@ -39,14 +41,18 @@ public:
     bool preTranslateMessage(const MSG& message);
     TAboutBox& AboutBox() { return *m_aboutBox; }
 
-    FileDialog OpenDialog1;  // "FM'05 Matches", for Load
-    FileDialog SaveDialog1;  // "FM'05 Tactics", shared by both Save as... buttons
+    FileDialog OpenDialog1;      // "FM'05 Matches", for Load
+    FileDialog SaveDialog1;      // "FM'05 Tactics", shared by both Save as... buttons
+    FolderChooser FolderDialog;  // where a dropped collection's tactics go
 
     // WindowView
     void setStatusText(int k, const std::string& text) override;
     void setSaveEnabled(int k, bool enabled) override;
     std::optional<std::string> askMatchFile() override;
     std::optional<std::string> askTacticFile() override;
+    std::optional<std::string> askTacticFolder() override;
+    void watchCollection(velloquin::CollectionJob& job) override;
+    void showSummaryBox(const std::string& text) override;
     void showErrorBox(const std::string& message) override;
     void showAboutBox(std::optional<velloquin::ScreenPoint> at) override;
     void raiseAboutBox() override;
@@ -62,7 +68,7 @@ private:
         HWND tooltip = nullptr;
     };
 
-    // While a dialog or the error box is up; see Unit1.cpp.
+    // While a dialog, the progress window or a box is up; see Unit1.cpp.
     class ModalScope;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -87,7 +93,8 @@ private:
     void WMDropFiles(HDROP drop);
 
     TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
-    std::optional<std::string> askFile(FileDialog& dialog);
+    template <typename Dialog>
+    std::optional<std::string> askPath(Dialog& dialog);
     [[nodiscard]] HWND aboutBoxWindow() const;
 
     HINSTANCE m_instance;

@@ -9,6 +9,9 @@
 //                                 size (the program's application window) is not looked at.
 //   window_driver closebox TITLE  prints the screen point at the centre of that window's close
 //                                 box, found by asking the window what lies where
+//   window_driver message TITLE   prints the text of each label (Static control) of that window
+//                                 that has one, as it is, line breaks included: a message
+//                                 box's message
 //   window_driver count TITLE     prints how many visible top-level windows have this title
 //   window_driver focus TITLE     prints what has the keyboard focus in the thread of that
 //                                 window: "focus window CLASS" or "focus control CLASS "TEXT"
@@ -149,6 +152,24 @@ int list(const std::wstring& title) {
     return 0;
 }
 
+int message(const std::wstring& title) {
+    const HWND window = find(title);
+    if (window == nullptr) {
+        return 1;
+    }
+    EnumChildWindows(
+        window,
+        [](HWND control, LPARAM /*unused*/) {
+            const std::wstring text = textOf(control);
+            if (classOf(control) == L"Static" && !text.empty()) {
+                std::printf("%s\n", utf8(text).c_str());
+            }
+            return TRUE;
+        },
+        0);
+    return 0;
+}
+
 int focus(const std::wstring& title) {
     const HWND window = find(title);
     if (window == nullptr) {
@@ -274,6 +295,9 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"closebox" && argc == 3) {
         return closeBox(argv[2]);
     }
+    if (command == L"message" && argc == 3) {
+        return message(argv[2]);
+    }
     if (command == L"count" && argc == 3) {
         return count(argv[2]);
     }
@@ -292,9 +316,10 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"record" && argc == 4) {
         return record(argv[2], argv[3]);
     }
-    std::fprintf(
-        stderr,
-        "usage: window_driver list TITLE | closebox TITLE | count TITLE | focus TITLE | "
-        "taskbar | syscommand CLASS minimize|restore|close | type TEXT | record FILE ARG\n");
+    std::fprintf(stderr,
+                 "usage: window_driver list TITLE | closebox TITLE | message TITLE | "
+                 "count TITLE | focus TITLE | taskbar | "
+                 "syscommand CLASS minimize|restore|close | type TEXT | "
+                 "record FILE ARG\n");
     return 2;
 }
