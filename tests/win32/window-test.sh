@@ -557,7 +557,8 @@ cp "$drops/one.pkm" "$collect/Final.pkm"  # tactic 1 of Derby.pkm again
 cp "$folder/sample.pkm" "$collect/saves/2005-06/FA Cup/Derby.pkm"
 tclsh "$generate" matches "$folder/sample.pkm" "$collect/saves/2006-07/League" 1 3 100 Round
 cp "$drops/short.pkm" "$collect/saves/2006-07/Cup/Replay.pkm"
-echo "Kick-off at three." >"$collect/saves/2006-07/notes.txt"
+echo "Kick-off at three." >"$collect/notes.txt"
+cp "$collect/notes.txt" "$collect/saves/2006-07/notes.txt"
 # A season long enough to be watched and cancelled, its names longer than the progress window.
 season_name="Premier League 2006-07, every match of the season as saved, matchday"
 tclsh "$generate" matches "$folder/sample.pkm" "$collect/season" 1 2000 10000 "$season_name"
@@ -588,12 +589,16 @@ box_text() {
     "$wine" "$driver" message Velloquin | tr -d '\r'
 }
 wish "$(dirname "$0")/drag-source.tcl" +780+440 "$collect/Derby.pkm|$collect/Final.pkm" \
-    "$collect/saves" "$collect/season" \
+    "$collect/saves" "$collect/notes.txt" "$collect/season" \
     >"$work/drags.txt" 2>"$work/drag-source.log" &
 drag_source=$!
 on_exit "kill $drag_source 2>/dev/null"
-await_lines "$work/drags.txt" 3
+await_lines "$work/drags.txt" 4
 slots=$(controls "$main" | grep -E '^control (Static|Button) "(Status|Save)')
+
+# A file that is neither a match nor a folder is refused while it hangs over the window.
+answer=$(drag_to_main notes.txt)
+[ "$answer" = refused ] || fail "the drop of notes.txt was answered: $answer"
 
 # Two matches: the folder dialog, owned by the main window, which it disables.
 chooser="Choose the folder for the tactics"
