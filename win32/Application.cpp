@@ -86,7 +86,7 @@ LRESULT TApplication::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             }
             break;
         case WM_CLOSE:
-            PostMessageW(m_mainForm, WM_CLOSE, 0, 0);
+            close();
             return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
@@ -112,6 +112,19 @@ bool TApplication::onSysCommand(WPARAM command) {
             return true;
         default:
             return false;
+    }
+}
+
+// While a command has a dialog or a box up, Close brings that window forward instead of ending
+// the program, as Windows does for a program whose main window is disabled: what the user is
+// in the middle of is not lost. Otherwise it closes the main window, as its close box does.
+void TApplication::close() {
+    if (!m_logic->commandRunning()) {
+        PostMessageW(m_mainForm, WM_CLOSE, 0, 0);
+    } else if (IsIconic(m_window) != FALSE) {
+        restore();
+    } else {
+        activateProgramWindow();
     }
 }
 

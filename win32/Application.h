@@ -5,8 +5,9 @@
 // entry Alt+Tab shows), the main window and the error boxes. It is shown but has no size, so
 // nothing of it is seen but its taskbar button. Minimised from the taskbar it hides the
 // program's windows, restored it shows again those that were showing; closed from the
-// taskbar it closes the main window, which ends the program. Activated, it hands the
-// activation on to the program's window that had it last.
+// taskbar it closes the main window, which ends the program, unless a dialog or a box is up,
+// which it brings forward instead. Activated, it hands the activation on to the program's
+// window that had it last.
 
 #include <windows.h>
 
@@ -24,8 +25,8 @@ public:
 
     [[nodiscard]] HWND Handle() const { return m_window; }
 
-    // The main window (closed by the taskbar's Close) and the logic that shows what fails
-    // here; shows the application window.
+    // The main window (closed by the taskbar's Close) and the logic that says whether a command
+    // is running and shows what fails here; shows the application window.
     void setMainForm(HWND mainForm, velloquin::WindowLogic& logic);
 
 private:
@@ -33,6 +34,7 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     bool onSysCommand(WPARAM command);
+    void close();
     void minimize();
     void restore();
     void activateProgramWindow();

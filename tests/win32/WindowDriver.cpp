@@ -16,6 +16,8 @@
 //   window_driver focus TITLE     prints what has the keyboard focus in the thread of that
 //                                 window: "focus window CLASS" or "focus control CLASS "TEXT"
 //                                 X,Y" (client coordinates), or "focus none"
+//   window_driver foreground      prints the class and the title of the foreground window as
+//                                 "foreground CLASS "TITLE"", or "foreground none"
 //   window_driver taskbar         prints a line "taskbar "TITLE" CLASS" for each window a
 //                                 taskbar shows a button for: visible top-level windows that
 //                                 are unowned and not tool windows, or that carry
@@ -195,6 +197,17 @@ int focus(const std::wstring& title) {
     return 0;
 }
 
+int foreground() {
+    const HWND window = GetForegroundWindow();
+    if (window == nullptr) {
+        std::printf("foreground none\n");
+        return 0;
+    }
+    std::printf("foreground %s \"%s\"\n", utf8(classOf(window)).c_str(),
+                utf8(textOf(window)).c_str());
+    return 0;
+}
+
 BOOL CALLBACK printTaskbarButton(HWND window, LPARAM /*unused*/) {
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
     const bool unownedAppWindow =
@@ -304,6 +317,9 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"focus" && argc == 3) {
         return focus(argv[2]);
     }
+    if (command == L"foreground" && argc == 2) {
+        return foreground();
+    }
     if (command == L"taskbar" && argc == 2) {
         return EnumWindows(printTaskbarButton, 0) ? 0 : 1;
     }
@@ -318,7 +334,7 @@ int wmain(int argc, wchar_t* argv[]) {
     }
     std::fprintf(stderr,
                  "usage: window_driver list TITLE | closebox TITLE | message TITLE | "
-                 "count TITLE | focus TITLE | taskbar | "
+                 "count TITLE | focus TITLE | foreground | taskbar | "
                  "syscommand CLASS minimize|restore|close | type TEXT | "
                  "record FILE ARG\n");
     return 2;

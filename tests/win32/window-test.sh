@@ -588,6 +588,17 @@ expected_summary() {
 box_text() {
     "$wine" "$driver" message Velloquin | tr -d '\r'
 }
+# Waits up to 20 s until Wine's foreground window is $1, as the driver prints it.
+await_foreground() {
+    local now
+    for _ in $(seq 100); do
+        now=$("$wine" "$driver" foreground | tr -d '\r')
+        [ "$now" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "the foreground window is $now, not $1"
+}
+
 wish "$(dirname "$0")/drag-source.tcl" +780+440 "$collect/Derby.pkm|$collect/Final.pkm" \
     "$collect/saves" "$collect/notes.txt" "$collect/season" \
     >"$work/drags.txt" 2>"$work/drag-source.log" &
@@ -617,6 +628,19 @@ for _ in $(seq 50); do
 done
 answer=$(drag_to_main saves)
 [ "$answer" = refused ] || fail "a drop with the folder dialog up was answered: $answer"
+# Close on the taskbar button's menu, while the user is in another program, brings the dialog
+# forward and leaves the program running.
+(cd "$work" && exec "$wine" notepad) &
+other=$!
+other_title="Untitled - Notepad"
+await "$other_title" >/dev/null
+xdotool windowactivate --sync "$(x_window "$other_title")"
+await_foreground "foreground Notepad \"$other_title\""
+"$wine" "$driver" syscommand TApplication close
+await_foreground "foreground #32770 \"$chooser\""
+kill -0 "$pid" 2>/dev/null || fail "Close on the taskbar button with a dialog up ended the program"
+kill "$other"
+await_gone "$other_title"
 # The folder typed in relative to the program's folder, where the dialog starts the first time:
 # the tactics written and the box, as pkm2tac writes and says them.
 relative=$(realpath --relative-to="$folder" "$collect/tactics")
