@@ -219,7 +219,11 @@ TEST(Collection, ADestinationThatCannotTakeTheFilesEndsTheRunBeforeAnyMatchIsRea
          "pkm2tac: missing.txt: Cannot open file missing.txt; no such file.\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::string args;
+        for (const std::string& arg : c.args) {
+            args += " " + arg;
+        }
+        SCOPED_TRACE(args);
         const TempDir dir;
         MakeCollection(dir);
         const std::vector<std::string> before = FilesUnder(dir.path());
