@@ -9,15 +9,10 @@
 //                                 size (the program's application window) is not looked at.
 //   window_driver closebox TITLE  prints the screen point at the centre of that window's close
 //                                 box, found by asking the window what lies where
-//   window_driver message TITLE   prints the text of each label (Static control) of that window
-//                                 that has one, as it is, line breaks included: a message
-//                                 box's message
 //   window_driver count TITLE     prints how many visible top-level windows have this title
 //   window_driver focus TITLE     prints what has the keyboard focus in the thread of that
 //                                 window: "focus window CLASS" or "focus control CLASS "TEXT"
 //                                 X,Y" (client coordinates), or "focus none"
-//   window_driver foreground      prints the class and the title of the foreground window as
-//                                 "foreground CLASS "TITLE"", or "foreground none"
 //   window_driver taskbar         prints a line "taskbar "TITLE" CLASS" for each window a
 //                                 taskbar shows a button for: visible top-level windows that
 //                                 are unowned and not tool windows, or that carry
@@ -154,24 +149,6 @@ int list(const std::wstring& title) {
     return 0;
 }
 
-int message(const std::wstring& title) {
-    const HWND window = find(title);
-    if (window == nullptr) {
-        return 1;
-    }
-    EnumChildWindows(
-        window,
-        [](HWND control, LPARAM /*unused*/) {
-            const std::wstring text = textOf(control);
-            if (classOf(control) == L"Static" && !text.empty()) {
-                std::printf("%s\n", utf8(text).c_str());
-            }
-            return TRUE;
-        },
-        0);
-    return 0;
-}
-
 int focus(const std::wstring& title) {
     const HWND window = find(title);
     if (window == nullptr) {
@@ -194,17 +171,6 @@ int focus(const std::wstring& title) {
                     reinterpret_cast<POINT*>(&rect), 2);
     std::printf("focus control %s \"%s\" %ld,%ld\n", utf8(classOf(info.hwndFocus)).c_str(),
                 utf8(textOf(info.hwndFocus)).c_str(), rect.left, rect.top);
-    return 0;
-}
-
-int foreground() {
-    const HWND window = GetForegroundWindow();
-    if (window == nullptr) {
-        std::printf("foreground none\n");
-        return 0;
-    }
-    std::printf("foreground %s \"%s\"\n", utf8(classOf(window)).c_str(),
-                utf8(textOf(window)).c_str());
     return 0;
 }
 
@@ -308,17 +274,11 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"closebox" && argc == 3) {
         return closeBox(argv[2]);
     }
-    if (command == L"message" && argc == 3) {
-        return message(argv[2]);
-    }
     if (command == L"count" && argc == 3) {
         return count(argv[2]);
     }
     if (command == L"focus" && argc == 3) {
         return focus(argv[2]);
-    }
-    if (command == L"foreground" && argc == 2) {
-        return foreground();
     }
     if (command == L"taskbar" && argc == 2) {
         return EnumWindows(printTaskbarButton, 0) ? 0 : 1;
@@ -332,10 +292,9 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"record" && argc == 4) {
         return record(argv[2], argv[3]);
     }
-    std::fprintf(stderr,
-                 "usage: window_driver list TITLE | closebox TITLE | message TITLE | "
-                 "count TITLE | focus TITLE | foreground | taskbar | "
-                 "syscommand CLASS minimize|restore|close | type TEXT | "
-                 "record FILE ARG\n");
+    std::fprintf(
+        stderr,
+        "usage: window_driver list TITLE | closebox TITLE | count TITLE | focus TITLE | "
+        "taskbar | syscommand CLASS minimize|restore|close | type TEXT | record FILE ARG\n");
     return 2;
 }

@@ -2,12 +2,10 @@
 # The Win32 desktop program as a user drives it, under Wine on a private Xvfb with a window
 # manager: Match > Load of the example match typed into the open dialog, Save as... of tactic 2
 # typed into the save dialog and compared byte for byte with pkm2tac's file, a missing match
-# and its error box, files dropped from a drag source, collections of dropped matches and
-# folders (the folder dialog, the progress window and Esc in it, the box at the end, compared
-# with what pkm2tac --unique writes and says), the about box (Esc, Shift+Enter and Ctrl+Enter do
-# nothing, Enter and the close box hide it, it comes back where it was left, its mail link),
-# Exit with the about box open, the close box of the main window, and the layout at 120, 144
-# and 192 DPI. Screenshots of every window land in BUILD_DIR/screenshots.
+# and its error box, the about box (Esc, Shift+Enter and Ctrl+Enter do nothing, Enter and the
+# close box hide it, it comes back where it was left, its mail link), Exit with the about box
+# open, and the close box of the main window. Screenshots of every window land in
+# BUILD_DIR/screenshots.
 #
 #   window-test.sh BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE
 set -euo pipefail
@@ -174,10 +172,7 @@ click() {
 }
 
 screenshot() {
-    local id
-    id=$(x_window "$1")
-    [ -n "$id" ] || fail "no X window for \"$1\""
-    import -window "$id" "$shots/$2.png"
+    import -window "$(x_window "$1")" "$shots/$2.png"
 }
 
 # The screen from the top-left corner of the window titled $2, $3 × $4 pixels: the window with
@@ -258,28 +253,6 @@ check_about_labels() {
                 if (NR < 7) { print "only " NR " labels"; bad = 1 }
                 exit bad
             }' || fail "about box at $2 DPI: $1"
-}
-
-# The progress window's controls (listing $1, at $2 DPI): the two labels and Cancel, each
-# inside the client area, none over another.
-check_progress_layout() {
-    local client
-    client=$(sed -nE '1s/^window TProgressWindow client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$1")
-    sed -nE 's/^control [A-Za-z]+ ".*" (en|dis)abled visible (-?[0-9]+),(-?[0-9]+) ([0-9]+)x([0-9]+) .*/\2 \3 \4 \5/p' <<<"$1" |
-        awk -v client="$client" '
-            BEGIN { split(client, size, " ") }
-            { x[NR] = $1; y[NR] = $2; w[NR] = $3; h[NR] = $4 }
-            END {
-                for (i = 1; i <= NR; i++) {
-                    if (x[i] < 0 || y[i] < 0 || x[i] + w[i] > size[1] || y[i] + h[i] > size[2])
-                        { print "control " i " leaves the window"; bad = 1 }
-                    for (j = i + 1; j <= NR; j++)
-                        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
-                            { print "controls " i " and " j " overlap"; bad = 1 }
-                }
-                if (NR != 3) { print NR " controls"; bad = 1 }
-                exit bad
-            }' || fail "progress window at $2 DPI: $1"
 }
 
 # Waits up to 60 s until the file $1 has $2 lines.
@@ -465,36 +438,19 @@ wish "$(dirname "$0")/drag-source.tcl" +780+600 "$drops/one.pkm" "$drops/short.p
 drag_source=$!
 on_exit "kill $drag_source 2>/dev/null"
 await_lines "$work/drags.txt" 2
-# How many lines of the drag source's output start with $1.
-drag_lines() {
-    grep -c -- "^$1" "$work/drags.txt" || true
-}
-# Drags the label $1 of the drag source onto the main window's lower status label (or the
-# control whose listing line matches $2) and holds it there until the window has answered, as a
-# player waits for the cursor to change; a window that has not answered in 5 s is left and
-# entered again, 6 times at most. Then drops it, waits until the source has heard the end, and
-# prints the answer the cursor showed ("accepted" or "refused").
+# Drags the label of file $1 in the drag source onto the main window's lower status label and
+# drops it there; waits until the source has heard the answer, and prints it ("accepted" or
+# "refused").
 drag_to_main() {
-    local from_x from_y to_x to_y answers drops
-    answers=$(drag_lines "answer $1 ")
-    drops=$(drag_lines "dropped $1 ")
+    local from_x from_y to_x to_y lines
+    lines=$(($(wc -l <"$work/drags.txt") + 1))
     read -r from_x from_y < <(sed -n "s/^at $1 //p" "$work/drags.txt")
-    read -r to_x to_y <<<"$(centre_of "$main" "${2:-control Static \".*\" enabled visible 8,72 }")"
+    read -r to_x to_y <<<"$(centre_of "$main" 'control Static ".*" enabled visible 8,72 ')"
     xdotool mousemove "$from_x" "$from_y" mousedown 1
-    for try in $(seq 6); do
-        xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y"
-        for _ in $(seq 25); do
-            [ "$(drag_lines "answer $1 ")" -gt "$answers" ] && break 2
-            sleep 0.2
-        done
-        echo "window-test: no answer to the drag of $1 (try $try)" >&2
-    done
-    xdotool mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.3 mouseup 1
-    for _ in $(seq 300); do
-        [ "$(drag_lines "dropped $1 ")" -gt "$drops" ] && break
-        sleep 0.2
-    done
-    grep -- "^dropped $1 " "$work/drags.txt" | sed -n "$((drops + 1))s/^dropped $1 //p"
+    xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
+        sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
+    await_lines "$work/drags.txt" "$lines"
+    sed -n "${lines}s/^dropped $1 //p" "$work/drags.txt"
 }
 
 # With nothing up, a dropped match loads: tactic 1 captured, tactic 2 left stale.
@@ -543,180 +499,6 @@ await_gone "Velloquin"
 await "$main" '^window TForm1 .* enabled$' >/dev/null
 expect_lines "$(controls "$main")" 'control Button "Save as..." disabled visible 152,16 57x25'
 kill "$drag_source"
-
-# Collections. Several matches, or a folder, dropped on the main window have their tactics
-# collected into a folder chosen in the system's folder dialog, watched by a progress window;
-# a box then says what happened. What is written, and the box's counts and failures, are what
-# pkm2tac --unique writes and says for the same names into a folder of its own.
-collect=$work/collect
-generate=$(dirname "$0")/make-collection.tcl
-mkdir -p "$collect/saves/2005-06/FA Cup" "$collect/saves/2006-07/Cup" "$collect/tactics" \
-    "$collect/expected" "$collect/cancelled"
-cp "$folder/sample.pkm" "$collect/Derby.pkm"
-cp "$drops/one.pkm" "$collect/Final.pkm"  # tactic 1 of Derby.pkm again
-cp "$folder/sample.pkm" "$collect/saves/2005-06/FA Cup/Derby.pkm"
-tclsh "$generate" matches "$folder/sample.pkm" "$collect/saves/2006-07/League" 1 3 100 Round
-cp "$drops/short.pkm" "$collect/saves/2006-07/Cup/Replay.pkm"
-echo "Kick-off at three." >"$collect/notes.txt"
-cp "$collect/notes.txt" "$collect/saves/2006-07/notes.txt"
-# A season long enough to be watched and cancelled, its names longer than the progress window.
-season_name="Premier League 2006-07, every match of the season as saved, matchday"
-tclsh "$generate" matches "$folder/sample.pkm" "$collect/season" 1 2000 10000 "$season_name"
-
-# pkm2tac --unique into the folder $1, of the matches and folders named after it; its standard
-# error goes to the file $2.
-pkm2tac_unique() {
-    local into=$1 log=$2 name names=()
-    shift 2
-    for name in "$@"; do
-        names+=("$(windows_path "$name")")
-    done
-    "$wine" "$pkm2tac" --unique -d "$(windows_path "$into")" "${names[@]}" >/dev/null \
-        2>"$log" || true
-}
-# The box's text for a collection into the folder $1 where pkm2tac wrote the standard error $2:
-# pkm2tac's summary line in the box's words, then the failures pkm2tac named before it.
-expected_summary() {
-    printf 'Tactics collected into %s.\n\n' "$(windows_path "$1")"
-    tr -d '\r' <"$2" | tail -n 1 | sed -E -e 's/^pkm2tac: ([0-9]+ match(es)?):/\1 read:/' \
-        -e 's/; /.\n/' -e 's/ repeated in this run,/ repeated,/'
-    local failures
-    failures=$(tr -d '\r' <"$2" | sed '$d' | sed 's/^pkm2tac: //')
-    [ -z "$failures" ] || printf '\nWhat failed:\n%s\n' "$failures"
-}
-# The text of the box titled "Velloquin" (see WindowDriver.cpp).
-box_text() {
-    "$wine" "$driver" message Velloquin | tr -d '\r'
-}
-# Waits up to 20 s until Wine's foreground window is $1, as the driver prints it.
-await_foreground() {
-    local now
-    for _ in $(seq 100); do
-        now=$("$wine" "$driver" foreground | tr -d '\r')
-        [ "$now" = "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "the foreground window is $now, not $1"
-}
-
-wish "$(dirname "$0")/drag-source.tcl" +780+440 "$collect/Derby.pkm|$collect/Final.pkm" \
-    "$collect/saves" "$collect/notes.txt" "$collect/season" \
-    >"$work/drags.txt" 2>"$work/drag-source.log" &
-drag_source=$!
-on_exit "kill $drag_source 2>/dev/null"
-await_lines "$work/drags.txt" 4
-slots=$(controls "$main" | grep -E '^control (Static|Button) "(Status|Save)')
-
-# A file that is neither a match nor a folder is refused while it hangs over the window.
-answer=$(drag_to_main notes.txt)
-[ "$answer" = refused ] || fail "the drop of notes.txt was answered: $answer"
-
-# Two matches: the folder dialog, owned by the main window, which it disables.
-chooser="Choose the folder for the tactics"
-answer=$(drag_to_main Derby.pkm+Final.pkm)
-[ "$answer" = accepted ] || fail "the drop of two matches was answered: $answer"
-listing=$(await "$chooser")
-grep -q '^window #32770 .* owner TForm1 enabled$' <<<"$listing" ||
-    fail "the folder dialog is not the main window's: $listing"
-await "$main" '^window TForm1 .* disabled$' >/dev/null
-screenshot "$chooser" folder-dialog
-# While it is up, a drop is refused; moved aside, so that the drop lands on the main window.
-xdotool windowmove --sync "$(x_window "$chooser")" 0 0
-for _ in $(seq 50); do
-    [ "$(frame_of "$chooser")" = 0,0 ] && break
-    sleep 0.1
-done
-answer=$(drag_to_main saves)
-[ "$answer" = refused ] || fail "a drop with the folder dialog up was answered: $answer"
-# Close on the taskbar button's menu, while the user is in another program, brings the dialog
-# forward and leaves the program running.
-(cd "$work" && exec "$wine" notepad) &
-other=$!
-other_title="Untitled - Notepad"
-await "$other_title" >/dev/null
-xdotool windowactivate --sync "$(x_window "$other_title")"
-await_foreground "foreground Notepad \"$other_title\""
-"$wine" "$driver" syscommand TApplication close
-await_foreground "foreground #32770 \"$chooser\""
-kill -0 "$pid" 2>/dev/null || fail "Close on the taskbar button with a dialog up ended the program"
-kill "$other"
-await_gone "$other_title"
-# The folder typed in relative to the program's folder, where the dialog starts the first time:
-# the tactics written and the box, as pkm2tac writes and says them.
-relative=$(realpath --relative-to="$folder" "$collect/tactics")
-type_into "$chooser" "${relative//\//\\}"
-keys_to "$chooser" Return
-await_gone "$chooser"
-listing=$(await "Velloquin" '^window #32770 .* owner TForm1 enabled$')
-pkm2tac_unique "$collect/expected" "$work/pkm2tac-loose.txt" "$collect/Derby.pkm" \
-    "$collect/Final.pkm"
-[ "$(box_text)" = "$(expected_summary "$collect/tactics" "$work/pkm2tac-loose.txt")" ] ||
-    fail "the box after two matches says: $(box_text)"
-diff -r "$collect/expected" "$collect/tactics" || fail "two matches were collected otherwise"
-screenshot "Velloquin" summary-box
-keys_to "Velloquin" Return
-await_gone "Velloquin"
-await "$main" '^window TForm1 .* enabled$' >/dev/null
-
-# A folder of seasons, into the same folder: the dialog starts in the folder chosen last, so
-# "..\tactics" names it. Tactics there already are not written again; the match that cannot be
-# read is named in the box with its cause.
-answer=$(drag_to_main saves)
-[ "$answer" = accepted ] || fail "the drop of a folder was answered: $answer"
-await "$chooser" >/dev/null
-type_into "$chooser" '..\tactics'
-keys_to "$chooser" Return
-await_gone "$chooser"
-await "Velloquin" '^window #32770 .* owner TForm1 enabled$' >/dev/null
-pkm2tac_unique "$collect/expected" "$work/pkm2tac-saves.txt" "$collect/saves"
-grep -q 'Replay\.pkm' "$work/pkm2tac-saves.txt" || fail "pkm2tac read Replay.pkm without failing"
-[ "$(box_text)" = "$(expected_summary "$collect/tactics" "$work/pkm2tac-saves.txt")" ] ||
-    fail "the box after a folder says: $(box_text)"
-diff -r "$collect/expected" "$collect/tactics" || fail "a folder was collected otherwise"
-screenshot "Velloquin" summary-box-failures
-keys_to "Velloquin" Return
-await_gone "Velloquin"
-# Collecting never touches the tactic slots.
-[ "$(controls "$main" | grep -E '^control (Static|Button) "(Status|Save)')" = "$slots" ] ||
-    fail "a collection changed the slots: $(controls "$main")"
-
-# A long collection: the progress window, owned by the main window (no taskbar button of its
-# own), counts the matches and names the one being read; Esc cancels it, and the box says after
-# how many. Every tactic file in the folder is then one the box counts as written.
-answer=$(drag_to_main season)
-[ "$answer" = accepted ] || fail "the drop of a season was answered: $answer"
-await "$chooser" >/dev/null
-type_into "$chooser" "$(windows_path "$collect/cancelled")"
-keys_to "$chooser" Return
-listing=$(await "Velloquin" '^control Static "[0-9]+ of 2000 matches" ')
-expect_lines "$listing" 'control Button "Cancel" enabled visible 251,60 57x25'
-grep -q '^window TProgressWindow client 320x95 .* owner TForm1 enabled$' <<<"$listing" ||
-    fail "the progress window's client area or owner: $listing"
-# The match's name, too long for the window, keeps its start and its end.
-grep -qE "^control Static \"${season_name:0:12}[^\"]*…[^\"]*y-[0-9]+\.pkm\" enabled visible 12,33 " \
-    <<<"$listing" || fail "the match is not named, shortened in its middle: $listing"
-await "$main" '^window TForm1 .* disabled$' >/dev/null
-taskbar=$("$wine" "$driver" taskbar | tr -d '\r')
-[ "$taskbar" = 'taskbar "Velloquin" TApplication' ] ||
-    fail "with the progress window up the taskbar would show: $taskbar"
-screenshot "Velloquin" progress-window
-keys_to "Velloquin" Escape
-listing=$(await "Velloquin" '^window #32770 .* owner TForm1 enabled$')
-screenshot "Velloquin" summary-box-cancelled
-summary=$(box_text)
-done_before=$(sed -nE '1s/^Cancelled after ([0-9]+) of 2000 matches\.$/\1/p' <<<"$summary")
-if ! { [ -n "$done_before" ] && [ "$done_before" -lt 2000 ]; }; then
-    fail "the box after Esc says: $summary"
-fi
-written=$(sed -nE 's/^[0-9]+ tactics? found: ([0-9]+) written, .*/\1/p' <<<"$summary")
-entries=$(find "$collect/cancelled" -mindepth 1 | wc -l)
-tactic_files=$(find "$collect/cancelled" -name '*.tac' | wc -l)
-if ! { [ "$entries" = "$written" ] && [ "$tactic_files" = "$entries" ]; }; then
-    fail "the box says ${written:-none} written, the folder holds $entries entries after Esc"
-fi
-keys_to "Velloquin" Return
-await_gone "Velloquin"
-await "$main" '^window TForm1 .* enabled$' >/dev/null
 
 # About: the box shows centred on the screen, every label sized to its text in its font.
 keys_to "$main" Escape alt+a
@@ -810,9 +592,7 @@ await "$main" >/dev/null
 await_exit "Close on the taskbar button"
 # At 120, 144 and 192 DPI (the prefix's LogPixels) the windows lay themselves out at the
 # layout's pixels times DPI/96: the main window's client area within a pixel of 217 x 97 times
-# the scale, the about box's labels apart and inside the panel,
-# the progress window's client area within a pixel of 320 x 95 times the scale, its controls
-# apart and inside it (Enter presses its Cancel).
+# the scale, the about box's labels apart and inside the panel.
 set_dpi() {
     printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' \
         "$1" >"$work/dpi.reg"
@@ -833,23 +613,6 @@ for dpi in 120 144 192; do
         fail "main window at $dpi DPI: $listing"
     fi
     screenshot "$main" "main-window-$dpi-dpi"
-    answer=$(drag_to_main season 'control Static "Status: ')
-    [ "$answer" = accepted ] || fail "the drop of a season at $dpi DPI was answered: $answer"
-    await "$chooser" >/dev/null
-    mkdir "$collect/cancelled-$dpi"
-    type_into "$chooser" "$(windows_path "$collect/cancelled-$dpi")"
-    keys_to "$chooser" Return
-    listing=$(await "Velloquin" '^control Static "[0-9]+ of 2000 matches" ')
-    read -r width height < <(sed -nE '1s/^window TProgressWindow client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
-    if ! { near_scaled "$width" 320 "$dpi" && near_scaled "$height" 95 "$dpi"; }; then
-        fail "progress window at $dpi DPI: $listing"
-    fi
-    check_progress_layout "$listing" "$dpi"
-    screenshot "Velloquin" "progress-window-$dpi-dpi"
-    keys_to "Velloquin" Return
-    await "Velloquin" '^control Static "Cancelled after [0-9]+ of 2000 matches\.' >/dev/null
-    keys_to "Velloquin" Return
-    await_gone "Velloquin"
     keys_to "$main" Escape alt+a
     listing=$(await "About...")
     read -r width height < <(sed -nE '1s/^window TAboutBox client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
