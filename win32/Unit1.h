@@ -5,8 +5,7 @@
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
 // file dropped on the window is loaded as if it had been chosen in the open dialog; a folder or
 // several matches dropped on it are collected into a folder the user chooses. A drop is refused
-// while a command is running (a dialog, the progress window or a box is up), and the drag cursor
-// says so.
+// while a command is running (a dialog, the progress window or a box is up).
 //
 // The window routes its menu items, buttons and dropped files to the window logic and shows
 // what the logic tells it through WindowView.
@@ -17,12 +16,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Application.h"
 #include "Controls.h"
-#include "DropTarget.h"
 #include "FileDialog.h"
 #include "FolderChooser.h"
 #include "Unit2.h"
@@ -94,9 +90,7 @@ private:
     void N4Click();
     void save1Click();
     void save2Click();
-    [[nodiscard]] bool takesDrop(const std::vector<std::string>& files) const;
-    void postDrop(std::vector<std::string> files);
-    void onDroppedFiles(LPARAM files);
+    void WMDropFiles(HDROP drop);
 
     TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
     template <typename Dialog>
@@ -114,7 +108,4 @@ private:
     HWND m_focusToRestore = nullptr;  // the Save as... button focused when the form lost focus
     std::unique_ptr<TAboutBox> m_aboutBox;
     velloquin::WindowLogic m_logic{*this};
-    FileDropTarget m_dropTarget{
-        [this](const std::vector<std::string>& files) { return takesDrop(files); },
-        [this](std::vector<std::string> files) { postDrop(std::move(files)); }};
 };
