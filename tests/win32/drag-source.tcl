@@ -3,45 +3,20 @@
 # button. An argument naming several files joined by "|" makes one label that drags them all,
 # as a file manager drags a selection; its text is their names joined by "+". The window is titled "Drag source" and placed at the screen point given first.
 # Standard output gets a line "at NAME X Y" per label, the screen point at its centre, once
-# the window shows; a line "answer NAME accepted|refused" when the drop target under a drag
-# first answers and whenever its answer changes, so that a driver can wait for the target
-# before it drops; and a line "dropped NAME accepted|refused" when a drag ends: what the drop
+# the window shows; and a line "dropped NAME accepted|refused" when a drag ends: what the drop
 # target last answered while the file hung over it, which is what the drag cursor showed.
-# tkdnd 2.6 passes no answer to a drag's source on X; it keeps the target's last answer
-# (XdndStatus) in its own variable, read here after it handles each one.
+# tkdnd 2.6 passes no answer to the end of a drag on X; it keeps the target's last answer
+# (XdndStatus) in its own variable.
 #
 #   wish drag-source.tcl +X+Y FILE...
 package require tkdnd
 
-# The label being dragged, and the answer last reported for it.
-set dragged {}
-set reported {}
-
-proc answerOf {} {
-    if {$::tkdnd::xdnd::_dodragdrop_drop_target_accepts_drop} {
-        return accepted
-    }
-    return refused
-}
-
-proc dragStarted {label files} {
-    set ::dragged $label
-    set ::reported {}
-    return [list copy DND_Files $files]
-}
-
-proc statusHandled {args} {
-    set answer [answerOf]
-    if {$answer ne $::reported} {
-        set ::reported $answer
-        puts "answer [$::dragged cget -text] $answer"
-        flush stdout
-    }
-}
-trace add execution ::tkdnd::xdnd::_HandleXdndStatus leave statusHandled
-
 proc dragEnded {label} {
-    puts "dropped [$label cget -text] [answerOf]"
+    set answer refused
+    if {$::tkdnd::xdnd::_dodragdrop_drop_target_accepts_drop} {
+        set answer accepted
+    }
+    puts "dropped [$label cget -text] $answer"
     flush stdout
 }
 
@@ -58,7 +33,7 @@ foreach argument [lrange $argv 1 end] {
     label $label -text [join $names +] -width 12 -relief raised -background "light yellow"
     pack $label -fill x -ipady 6
     tkdnd::drag_source register $label DND_Files
-    bind $label <<DragInitCmd>> [list dragStarted $label $files]
+    bind $label <<DragInitCmd>> [list list copy DND_Files $files]
     bind $label <<DragEndCmd>> {dragEnded %W}
     lappend labels $label
 }
