@@ -125,15 +125,20 @@ await_gone() {
 }
 
 # The X window that Wine made for the top-level window titled $1; not the application
-# window's, which has the title "Velloquin" too but is one pixel small.
+# window's, which has the title "Velloquin" too but is one pixel small. Asks again for up to
+# 10 s: a search stops with BadWindow when some other window goes away while it looks.
 x_window() {
-    local id
-    # shellcheck disable=SC2001 # one sed escapes every special character at once
-    for id in $(xdotool search --onlyvisible --name "^$(sed 's/[.[\*^$]/\\&/g' <<<"$1")\$"); do
-        if ! xwininfo -id "$id" | grep -qE '^ +Width: 1$'; then
-            echo "$id"
-            return
-        fi
+    local id ids
+    for _ in $(seq 50); do
+        # shellcheck disable=SC2001 # one sed escapes every special character at once
+        ids=$(xdotool search --onlyvisible --name "^$(sed 's/[.[\*^$]/\\&/g' <<<"$1")\$" 2>/dev/null) || ids=
+        for id in $ids; do
+            if xwininfo -id "$id" 2>/dev/null | grep -qE '^ +Width: ([2-9]|[0-9]{2,})$'; then
+                echo "$id"
+                return
+            fi
+        done
+        sleep 0.2
     done
 }
 
@@ -498,6 +503,131 @@ keys_to "Velloquin" Return
 await_gone "Velloquin"
 await "$main" '^window TForm1 .* enabled$' >/dev/null
 expect_lines "$(controls "$main")" 'control Button "Save as..." disabled visible 152,16 57x25'
+kill "$drag_source"
+
+# Collecting: two matches dragged together, then a folder of season folders, each into the
+# folder chosen in the system's folder dialog; the box at the end reads the counts, the files
+# are the collection's, and the two slots are as they were. Then a folder of many matches,
+# cancelled with Esc in the progress window.
+collect=$work/collect
+mkdir -p "$collect/loose" "$collect/saves/2005-06/FA Cup" "$collect/saves/2006-07/League" \
+    "$collect/Loose tactics" "$collect/Tactics" "$collect/many/2007-08 Season" \
+    "$collect/Many tactics"
+cp "$folder/sample.pkm" "$collect/loose/Derby.pkm"
+cp "$folder/sample.pkm" "$collect/loose/Final.pkm"
+# One byte of Final's first tactic changed (the example's first block starts at offset 1541).
+printf '\001' | dd of="$collect/loose/Final.pkm" bs=1 seek=1741 conv=notrunc status=none
+cp "$folder/sample.pkm" "$collect/saves/2005-06/FA Cup/Derby.pkm"
+cp "$collect/loose/Final.pkm" "$collect/saves/2006-07/League/Derby.pkm"
+for i in $(seq 1000 1999); do
+    match="$collect/many/2007-08 Season/Round $i.pkm"
+    cp "$folder/sample.pkm" "$match"
+    printf '%s' "$i" | dd of="$match" bs=1 seek=1741 conv=notrunc status=none
+done
+printf 'not a match\n' >"$collect/notes.txt"
+: >"$work/drags.txt"
+wish "$(dirname "$0")/drag-source.tcl" +780+600 \
+    "$collect/loose/Derby.pkm|$collect/loose/Final.pkm" "$collect/saves" "$collect/many" \
+    "$collect/notes.txt" >"$work/drags.txt" 2>"$work/drag-source.log" &
+drag_source=$!
+on_exit "kill $drag_source 2>/dev/null"
+await_lines "$work/drags.txt" 4
+slots=$(controls "$main" | sed -E '1s/ at .*//')
+folder_dialog="Choose the folder for the tactics"
+
+# Chooses folder $1 in the folder dialog by typing its Windows path; a screenshot as $2.
+choose_folder() {
+    await "$folder_dialog" >/dev/null
+    screenshot "$folder_dialog" "$2"
+    type_into "$folder_dialog" "$(windows_path "$1")"
+    keys_to "$folder_dialog" Return
+    await_gone "$folder_dialog"
+}
+
+# The box at the end, once its text is there: a screenshot as $1, its text printed, then OK
+# pressed with Enter. The progress window has the same title but other text.
+read_summary() {
+    local listing
+    listing=$(await "Velloquin" '^control Static "(Tactics collected|Cancelled after)')
+    grep -q '^window #32770 .* owner TForm1 ' <<<"$listing" ||
+        fail "the box is not a message box the main window owns: $listing"
+    screenshot "Velloquin" "$1"
+    sed -nE '/^control Static "(Tactics collected|Cancelled after)/,/" enabled visible /p' <<<"$listing" |
+        sed -E '1s/^control Static "//; $s/" enabled visible .*//'
+    keys_to "Velloquin" Return
+    await_gone "Velloquin"
+}
+
+expect_summary() {
+    [ "$1" = "$2" ] || fail "the box read
+$1
+instead of
+$2"
+}
+
+# The names of the files in folder $1, one a line, sorted.
+files_in() {
+    find "$1" -type f -printf '%f\n' | sort
+}
+
+answer=$(drag_to_main "Derby.pkm+Final.pkm")
+[ "$answer" = accepted ] || fail "the drop of two matches was answered: $answer"
+choose_folder "$collect/Loose tactics" folder-dialog
+expect_summary "$(read_summary collection-summary-two-matches)" \
+    "Tactics collected into $(windows_path "$collect/Loose tactics").
+
+2 matches read: 2 with tactics, 0 without, 0 unreadable.
+4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
+[ "$(files_in "$collect/Loose tactics")" = "$(printf 'Derby-1.tac\nDerby-2.tac\nFinal-1.tac')" ] ||
+    fail "two matches gave $(files_in "$collect/Loose tactics" | tr '\n' ' ')"
+[ "$(controls "$main" | sed -E '1s/ at .*//')" = "$slots" ] || fail "collecting changed the slots"
+
+answer=$(drag_to_main saves)
+[ "$answer" = accepted ] || fail "the drop of a folder was answered: $answer"
+choose_folder "$collect/Tactics" folder-dialog-again
+expect_summary "$(read_summary collection-summary)" \
+    "Tactics collected into $(windows_path "$collect/Tactics").
+
+2 matches read: 2 with tactics, 0 without, 0 unreadable.
+4 tactics found: 3 written, 0 already in the folder, 1 repeated, 0 failed."
+[ "$(files_in "$collect/Tactics")" = "$(printf 'Derby-1 (2).tac\nDerby-1.tac\nDerby-2.tac')" ] ||
+    fail "the seasons gave $(files_in "$collect/Tactics" | tr '\n' ' ')"
+cmp -s <(tail -c 882 "$collect/Tactics/Derby-1 (2).tac") \
+    <(tail -c 882 "$collect/Loose tactics/Final-1.tac") ||
+    fail "Derby-1 (2).tac does not hold the second season's tactic"
+
+# Cancelled in the folder dialog: nothing is written.
+answer=$(drag_to_main many)
+choose_folder_cancelled() {
+    await "$folder_dialog" >/dev/null
+    keys_to "$folder_dialog" Escape
+    await_gone "$folder_dialog"
+}
+choose_folder_cancelled
+sleep 1
+[ "$(count_windows Velloquin)" = 0 ] || fail "a cancelled folder dialog went on to collect"
+
+# Esc in the progress window stops the run: the box counts what was done, every file written
+# is whole.
+answer=$(drag_to_main many)
+choose_folder "$collect/Many tactics" folder-dialog-many
+listing=$(await "Velloquin" '^control Static "[0-9]+ of 1000 matches"')
+grep -q '^window .* owner TForm1 ' <<<"$listing" ||
+    fail "the progress window is not the main window's: $listing"
+screenshot "Velloquin" collection-progress
+keys_to "Velloquin" Escape
+summary=$(read_summary collection-summary-cancelled)
+written=$(find "$collect/Many tactics" -type f | wc -l)
+case $summary in
+"Cancelled after "*" of 1000 matches."*"found: $written written,"*) ;;
+*) fail "the box after a cancel with $written files written read: $summary" ;;
+esac
+[ "$written" -lt 1001 ] || fail "the cancelled run wrote every tactic"
+# Every name is as long as every other, so every whole file is as long as every other.
+[ "$(find "$collect/Many tactics" -type f -printf '%s\n' | sort -u | wc -l)" = 1 ] ||
+    fail "the cancelled run left a part-written file"
+[ "$(controls "$main" | sed -E '1s/ at .*//')" = "$slots" ] || fail "collecting changed the slots"
+screenshot "$main" main-window-after-collecting
 kill "$drag_source"
 
 # About: the box shows centred on the screen, every label sized to its text in its font.
