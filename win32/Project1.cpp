@@ -8,8 +8,8 @@
 
 namespace {
 
-// OLE on the program's thread, for as long as its windows live: the folder dialog is a COM
-// object of this thread.
+// OLE on the program's thread, for as long as its windows live: the main window's drop target
+// and the folder dialog are COM objects of this thread.
 class OleSession {
 public:
     OleSession() : m_started(SUCCEEDED(OleInitialize(nullptr))) {}
@@ -30,7 +30,7 @@ private:
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int showCommand) {
     // 1. The process, before any window: the common controls the windows use (buttons, labels,
-    // tooltips) are readied, and OLE started for the folder dialog. The Linux
+    // tooltips) are readied, and OLE started for drag and drop and the folder dialog. The Linux
     // program blocks its termination signals here instead; Windows tells the windows of a
     // closing session by messages.
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),

@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ProgressWindow.h"
@@ -22,11 +22,14 @@ constexpr std::array<PixelRect, 2> kGroupBoxes{PixelRect{0, 0, 217, 49}, PixelRe
 constexpr PixelRect kStatusLabel{8, 24, 121, 19};
 constexpr PixelRect kSaveButton{152, 16, 57, 25};
 constexpr std::array<int, 2> kSaveIds{11, 12};
+// Files dropped on the window, handed from the drop target to the window logic once the drag
+// is over; lParam owns them.
+constexpr UINT kDroppedFiles = WM_APP + 1;
 
 // A small tool-window caption with the close box only and a fixed frame; the taskbar entry is
 // the application window's. No WS_CLIPCHILDREN: group boxes would then paint black under Wine.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_ACCEPTFILES;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 
 void registerClass(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass{};
@@ -45,27 +48,12 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
     RegisterClassExW(&windowClass);
 }
 
-// The files a drop carries, as the core names them.
-std::vector<std::string> droppedFiles(HDROP drop) {
-    std::vector<std::string> files;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(length);
-        files.push_back(velloquin::PathFromWide(path).string());
-    }
-    return files;
-}
-
 }  // namespace
 
 // While a dialog, the progress window or a box is up, the about box takes no input either (the
-// system disables only the owner it is given), and the main window takes no dropped files, so
-// that the drop cursor says so; the window logic refuses a drop that arrives all the same. The
-// focused Save as... button gets the focus back afterwards: the system takes it from a window
-// it disables.
+// system disables only the owner it is given); the drop target refuses files meanwhile, since
+// the window logic runs one command at a time. The focused Save as... button gets the focus
+// back afterwards: the system takes it from a window it disables.
 class TForm1::ModalScope {
 public:
     // `ownedByForm`: the system disables the form as the owner of the modal window; otherwise
@@ -78,12 +66,10 @@ public:
         if (m_disableForm) {
             EnableWindow(m_form.m_window, FALSE);
         }
-        DragAcceptFiles(m_form.m_window, FALSE);
     }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
     ~ModalScope() {
-        DragAcceptFiles(m_form.m_window, TRUE);
         if (m_disableForm) {
             EnableWindow(m_form.m_window, TRUE);
         }
@@ -123,6 +109,7 @@ TForm1::TForm1(HINSTANCE instance, TApplication& application)
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     FormCreate();
     m_aboutBox = std::make_unique<TAboutBox>(instance, m_window, m_logic);
+    RegisterDragDrop(m_window, &m_dropTarget);
     m_logic.Start();
     application.setMainForm(m_window, m_logic);
 }
@@ -205,10 +192,11 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED:
             m_layout.applyMoved(m_window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
-        case WM_DROPFILES:
-            WMDropFiles(reinterpret_cast<HDROP>(wParam));
+        case kDroppedFiles:
+            onDroppedFiles(lParam);
             return 0;
         case WM_DESTROY:
+            RevokeDragDrop(m_window);
             PostQuitMessage(0);
             return 0;
         default:
@@ -331,12 +319,27 @@ void TForm1::save2Click() {
     m_logic.Save(2);
 }
 
-// The drop is released first, so that the file manager is not kept waiting during the scan.
+// A drop the window will not take (no match, no folder, or any drop while a command runs) is
+// refused while the files hang over the window, so that the cursor says so.
+bool TForm1::takesDrop(const std::vector<std::string>& files) const {
+    return !m_logic.commandRunning() &&
+           velloquin::ActionOfDrop(files) != velloquin::DropAction::Refuse;
+}
+
+// Loads or collects once the drop is over, so that the program the files came from is not kept
+// waiting while the work runs or a box is open.
+void TForm1::postDrop(std::vector<std::string> files) {
+    auto posted = std::make_unique<std::vector<std::string>>(std::move(files));
+    if (PostMessageW(m_window, kDroppedFiles, 0, reinterpret_cast<LPARAM>(posted.get())) != FALSE) {
+        posted.release();
+    }
+}
+
 // The open dialog keeps offering the name last chosen in it.
-void TForm1::WMDropFiles(HDROP drop) {
-    const std::vector<std::string> files = droppedFiles(drop);
-    DragFinish(drop);
-    m_logic.Drop(files);
+void TForm1::onDroppedFiles(LPARAM files) {
+    const std::unique_ptr<std::vector<std::string>> dropped(
+        reinterpret_cast<std::vector<std::string>*>(files));
+    m_logic.Drop(*dropped);
 }
 
 void TForm1::setStatusText(int k, const std::string& text) {

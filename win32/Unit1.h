@@ -5,7 +5,8 @@
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
 // file dropped on the window is loaded as if it had been chosen in the open dialog; a folder or
 // several matches dropped on it are collected into a folder the user chooses. A drop is refused
-// while a command is running (a dialog, the progress window or a box is up).
+// while a command is running (a dialog, the progress window or a box is up), and the drag cursor
+// says so.
 //
 // The window routes its menu items, buttons and dropped files to the window logic and shows
 // what the logic tells it through WindowView.
@@ -16,9 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "Controls.h"
+#include "DropTarget.h"
 #include "FileDialog.h"
 #include "FolderChooser.h"
 #include "Unit2.h"
@@ -90,7 +94,9 @@ private:
     void N4Click();
     void save1Click();
     void save2Click();
-    void WMDropFiles(HDROP drop);
+    [[nodiscard]] bool takesDrop(const std::vector<std::string>& files) const;
+    void postDrop(std::vector<std::string> files);
+    void onDroppedFiles(LPARAM files);
 
     TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
     template <typename Dialog>
@@ -108,4 +114,7 @@ private:
     HWND m_focusToRestore = nullptr;  // the Save as... button focused when the form lost focus
     std::unique_ptr<TAboutBox> m_aboutBox;
     velloquin::WindowLogic m_logic{*this};
+    FileDropTarget m_dropTarget{
+        [this](const std::vector<std::string>& files) { return takesDrop(files); },
+        [this](std::vector<std::string> files) { postDrop(std::move(files)); }};
 };

@@ -570,6 +570,12 @@ files_in() {
     find "$1" -type f -printf '%f\n' | sort
 }
 
+# A file that is neither a match nor a folder is refused while it hangs over the window.
+answer=$(drag_to_main notes.txt)
+[ "$answer" = refused ] || fail "the drop of notes.txt was answered: $answer"
+sleep 1
+[ "$(count_windows "$folder_dialog")" = 0 ] || fail "the drop of notes.txt started a collection"
+
 answer=$(drag_to_main "Derby.pkm+Final.pkm")
 [ "$answer" = accepted ] || fail "the drop of two matches was answered: $answer"
 choose_folder "$collect/Loose tactics" folder-dialog
