@@ -130,7 +130,10 @@ void TForm1::createControls() {
 void TForm1::createGroup(int k) {
     const PixelRect& box = kGroupBoxes.at(static_cast<std::size_t>(k - 1));
     const std::wstring caption = velloquin::WideText(velloquin::GroupCaption(k));
-    m_layout.add(CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX, box, 0, nullptr),
+    // The boxes overlap by their edge row; clipped by its siblings, the second leaves the first's
+    // bottom line alone (the first made lies above it).
+    m_layout.add(CreateControl(m_window, L"BUTTON", caption.c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS,
+                               box, 0, nullptr),
                  box, m_groupFont);
     TacticGroup& controls = group(k);
     controls.status = CreateControl(m_window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX,

@@ -260,6 +260,23 @@ check_about_labels() {
             }' || fail "about box at $2 DPI: $1"
 }
 
+# Both group boxes' frames drawn whole in screenshot $1 of the main window (listing $2): the
+# boxes overlap by their edge row, and the bottom line of "Tactic #1" looks as that of
+# "Tactic #2", which nothing lies on.
+check_group_frames() {
+    local client_x client_y frame_x frame_y k x y width height
+    read -r client_x client_y frame_x frame_y < <(sed -nE \
+        '1s/.* at (-?[0-9]+),(-?[0-9]+) frame (-?[0-9]+),(-?[0-9]+) .*/\1 \2 \3 \4/p' <<<"$2")
+    for k in 1 2; do
+        read -r x y width height < <(sed -nE \
+            "s/^control Button \"Tactic #$k\" enabled visible ([0-9]+),([0-9]+) ([0-9]+)x([0-9]+) .*/\1 \2 \3 \4/p" <<<"$2")
+        convert "$shots/$1.png" -crop "$((width - 8))x2+$((client_x - frame_x + x + 4))+$((client_y - frame_y + y + height - 2))" \
+            +repage "$work/bottom-line-$k.ppm"
+    done
+    cmp -s "$work/bottom-line-1.ppm" "$work/bottom-line-2.ppm" ||
+        fail "the bottom line of \"Tactic #1\" is not drawn whole in $1.png"
+}
+
 # Waits up to 60 s until the file $1 has $2 lines.
 await_lines() {
     for _ in $(seq 300); do
@@ -285,6 +302,7 @@ shown=$(date +%s%N)
 echo "window-test: start to main window $(((shown - started) / 1000000)) ms"
 echo "$listing"
 screenshot "$main" main-window
+check_group_frames main-window "$listing"
 
 # Before any Load: both slots not loaded, both Save as... buttons greyed, every control where
 # the layout puts it (client coordinates) in a 217 × 97 client area.
@@ -535,6 +553,23 @@ await_lines "$work/drags.txt" 4
 slots=$(controls "$main" | sed -E '1s/ at .*//')
 folder_dialog="Choose the folder for the tactics"
 
+# Drops $1 from the drag source onto the main window and waits for the folder dialog it opens.
+# Now and then, on a busy machine, Wine answers the first position of a drag and hears nothing
+# more of it, so the drop never reaches the window: that drag is made once more.
+drop_to_collect() {
+    local answer
+    for _ in 1 2; do
+        answer=$(drag_to_main "$1")
+        [ "$answer" = accepted ] || fail "the drop of $1 was answered: $answer"
+        for _ in $(seq 50); do
+            [ "$(count_windows "$folder_dialog")" = 1 ] && return 0
+            sleep 0.2
+        done
+        echo "window-test: no folder dialog 10 s after the drop of $1; dragging it again" >&2
+    done
+    fail "the drop of $1 opened no folder dialog"
+}
+
 # Chooses folder $1 in the folder dialog by typing its Windows path; a screenshot as $2.
 choose_folder() {
     await "$folder_dialog" >/dev/null
@@ -576,8 +611,7 @@ answer=$(drag_to_main notes.txt)
 sleep 1
 [ "$(count_windows "$folder_dialog")" = 0 ] || fail "the drop of notes.txt started a collection"
 
-answer=$(drag_to_main "Derby.pkm+Final.pkm")
-[ "$answer" = accepted ] || fail "the drop of two matches was answered: $answer"
+drop_to_collect "Derby.pkm+Final.pkm"
 choose_folder "$collect/Loose tactics" folder-dialog
 expect_summary "$(read_summary collection-summary-two-matches)" \
     "Tactics collected into $(windows_path "$collect/Loose tactics").
@@ -588,8 +622,7 @@ expect_summary "$(read_summary collection-summary-two-matches)" \
     fail "two matches gave $(files_in "$collect/Loose tactics" | tr '\n' ' ')"
 [ "$(controls "$main" | sed -E '1s/ at .*//')" = "$slots" ] || fail "collecting changed the slots"
 
-answer=$(drag_to_main saves)
-[ "$answer" = accepted ] || fail "the drop of a folder was answered: $answer"
+drop_to_collect saves
 choose_folder "$collect/Tactics" folder-dialog-again
 expect_summary "$(read_summary collection-summary)" \
     "Tactics collected into $(windows_path "$collect/Tactics").
@@ -603,19 +636,16 @@ cmp -s <(tail -c 882 "$collect/Tactics/Derby-1 (2).tac") \
     fail "Derby-1 (2).tac does not hold the second season's tactic"
 
 # Cancelled in the folder dialog: nothing is written.
-answer=$(drag_to_main many)
-choose_folder_cancelled() {
-    await "$folder_dialog" >/dev/null
-    keys_to "$folder_dialog" Escape
-    await_gone "$folder_dialog"
-}
-choose_folder_cancelled
+drop_to_collect many
+keys_to "$folder_dialog" Escape
+await_gone "$folder_dialog"
 sleep 1
 [ "$(count_windows Velloquin)" = 0 ] || fail "a cancelled folder dialog went on to collect"
+[ -z "$(ls -A "$collect/Many tactics")" ] || fail "a cancelled folder dialog wrote files"
 
 # Esc in the progress window stops the run: the box counts what was done, every file written
 # is whole.
-answer=$(drag_to_main many)
+drop_to_collect many
 choose_folder "$collect/Many tactics" folder-dialog-many
 listing=$(await "Velloquin" '^control Static "[0-9]+ of 1000 matches"')
 grep -q '^window .* owner TForm1 ' <<<"$listing" ||
@@ -636,9 +666,10 @@ esac
 screenshot "$main" main-window-after-collecting
 kill "$drag_source"
 
-# About: the box shows centred on the screen, every label sized to its text in its font.
+# About: the box shows centred in 1024 x 768, every label sized to its text in its font. The
+# window manager may have it at 0,0 for a moment as it maps it; Wine then puts it back.
 keys_to "$main" Escape alt+a
-listing=$(await "About...")
+listing=$(await "About..." '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ')
 screenshot "About..." about-box
 expect_lines "$listing" \
     'control Static "Mailto: " enabled visible 16,56 34x13' \
@@ -650,8 +681,6 @@ for label in "Velloquin\" enabled visible 96,16 " "© 2026 Haldrune, made for FM
     grep -qF "control Static \"$label" <<<"$listing" || fail "no label $label: $listing"
 done
 check_about_labels "$listing" 96
-grep -q '^window TAboutBox client 298x113 at .* frame 360,315 304x138 ' <<<"$listing" ||
-    fail "the about box is not centred in 1024 x 768: $listing"
 # The logo as libjpeg in the program decoded it, pixel for pixel as Linux's libjpeg (through
 # ImageMagick) decodes the same file: cut from the screenshot at the picture's place.
 read -r client_x client_y frame_x frame_y < <(sed -nE \
@@ -749,6 +778,7 @@ for dpi in 120 144 192; do
         fail "main window at $dpi DPI: $listing"
     fi
     screenshot "$main" "main-window-$dpi-dpi"
+    check_group_frames "main-window-$dpi-dpi" "$listing"
     keys_to "$main" Escape alt+a
     listing=$(await "About...")
     read -r width height < <(sed -nE '1s/^window TAboutBox client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
