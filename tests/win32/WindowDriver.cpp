@@ -24,11 +24,17 @@
 //                                 which xdotool cannot do for characters outside ASCII
 //   window_driver record FILE ARG appends ARG and a line feed to FILE: the stand-in for the
 //                                 program that mailto: links are handed to
+//   window_driver answers TITLE STOP_FILE
+//                                 sends WM_NULL to that window every 20 ms until STOP_FILE
+//                                 exists, and prints how many it answered and the longest and
+//                                 median time it took: a window's thread answers between two
+//                                 messages it handles, as it paints
 //
 // Text is printed and taken as UTF-8.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -264,6 +270,41 @@ int record(const std::wstring& file, const std::wstring& argument) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
+// Milliseconds on the performance counter.
+double now() {
+    LARGE_INTEGER count{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+int answers(const std::wstring& title, const std::wstring& stopFile) {
+    const HWND window = find(title);
+    if (window == nullptr) {
+        return 1;
+    }
+    std::vector<double> times;
+    while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const double sent = now();
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result) == 0) {
+            std::printf("the window stopped answering\n");
+            return 1;
+        }
+        times.push_back(now() - sent);
+        Sleep(20);
+    }
+    if (times.empty()) {
+        std::printf("no answers\n");
+        return 1;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%zu answers, longest %.1f ms, median %.1f ms\n", times.size(), times.back(),
+                times[times.size() / 2]);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -292,9 +333,13 @@ int wmain(int argc, wchar_t* argv[]) {
     if (command == L"record" && argc == 4) {
         return record(argv[2], argv[3]);
     }
+    if (command == L"answers" && argc == 4) {
+        return answers(argv[2], argv[3]);
+    }
     std::fprintf(
         stderr,
         "usage: window_driver list TITLE | closebox TITLE | count TITLE | focus TITLE | "
-        "taskbar | syscommand CLASS minimize|restore|close | type TEXT | record FILE ARG\n");
+        "taskbar | syscommand CLASS minimize|restore|close | type TEXT | record FILE ARG | "
+        "answers TITLE STOP_FILE\n");
     return 2;
 }

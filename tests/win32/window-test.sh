@@ -10,6 +10,7 @@
 #   window-test.sh BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE
 set -euo pipefail
 source "$(dirname "$0")/../support/x11-session.sh"
+source "$(dirname "$0")/../support/same-picture.sh"
 
 if [ $# -ne 4 ]; then
     echo "usage: $0 BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE" >&2
@@ -360,6 +361,7 @@ expect_lines "$listing" \
     'control Static "Status: loaded" enabled visible 8,72 121x19' \
     'control Button "Save as..." enabled visible 152,64 57x25'
 screenshot "$main" main-window-loaded
+same_picture "$shots/main-window-loaded.png" win32-main-window.png
 
 # The keyboard: Tab and Shift+Tab go round the enabled buttons, Enter and Space press the
 # focused one, and the focus comes back to it when its dialog closes; menu keys keep working
