@@ -32,8 +32,10 @@ std::vector<std::string> SlowReader() {
     // A sanitized pkm2tac must accept a library loaded ahead of its runtime.
     const std::string asanOptions = std::string(asan != nullptr ? asan : "") +
                                     (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
-    return {"env", std::string("LD_PRELOAD=") + FAULT_SHIM_PATH, kSlowReads,
-            "ASAN_OPTIONS=" + asanOptions};
+    std::vector<std::string> words = PreloadWords(FAULT_SHIM_PATH);
+    words.insert(words.begin(), "env");
+    words.insert(words.end(), {kSlowReads, "ASAN_OPTIONS=" + asanOptions});
+    return words;
 }
 
 struct TerminalRun {

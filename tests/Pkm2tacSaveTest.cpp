@@ -266,8 +266,10 @@ std::vector<std::string> WithFaults(const std::string& faults) {
     // A sanitized pkm2tac must accept a library loaded ahead of its runtime.
     const std::string asanOptions = std::string(asan != nullptr ? asan : "") +
                                     (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
-    return {"env", "LD_PRELOAD=" + RunnableByUnprivileged(FAULT_SHIM_PATH),
-            "VELLOQUIN_FAULTS=" + faults, "ASAN_OPTIONS=" + asanOptions};
+    std::vector<std::string> words = PreloadWords(RunnableByUnprivileged(FAULT_SHIM_PATH));
+    words.insert(words.begin(), "env");
+    words.insert(words.end(), {"VELLOQUIN_FAULTS=" + faults, "ASAN_OPTIONS=" + asanOptions});
+    return words;
 }
 
 TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNewOne) {

@@ -24,10 +24,13 @@ mkdir "$work/out" "$work/expected"
 start_x11_session "$work"
 "$pkm2tac" -q -t 2 -o "$work/expected/Attack" "$(dirname "$program")/sample.pkm"
 
-# A sanitizer runtime wants to come first among the preloaded libraries; here it need not.
+# A sanitizer runtime wants to come first among the preloaded libraries; here it need not. The
+# loader splits LD_PRELOAD at spaces too, so the library is named by its file name and found
+# through LD_LIBRARY_PATH, which a space in the build folder's path does not split.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
-    VELLOQUIN_SLOW_FSYNC_MARKER="$work/marker" LD_PRELOAD="$library" QT_QPA_PLATFORM=xcb \
-    "$program" &
+    VELLOQUIN_SLOW_FSYNC_MARKER="$work/marker" QT_QPA_PLATFORM=xcb \
+    LD_LIBRARY_PATH="$(dirname "$library")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    LD_PRELOAD="$(basename "$library")" "$program" &
 pid=$!
 on_exit "kill $pid 2>/dev/null"
 
