@@ -3,8 +3,9 @@
 # platform: drags two matches from a file drag source onto the main window, chooses the folder
 # for the tactics in the folder dialog, and reads the box at the end (copied with Ctrl+C, as a
 # message box offers); then the same with a folder of season folders; then a folder of many
-# matches, cancelled with Esc in the progress window. Checks the files written and the box's
-# text, and keeps screenshots of the folder dialog, the progress window and the box.
+# matches, cancelled with Esc in the progress window, and once more at scale 2, cancelled with
+# Enter. Checks the files written and the box's text, and keeps screenshots of the folder
+# dialog, the progress window and the box.
 #
 #   collect-test.sh PROGRAM SAMPLE_MATCH SCREENSHOT_FOLDER
 set -euo pipefail
@@ -82,9 +83,9 @@ choose_folder() {
 
 # The box at the end: its text, selected and copied as a player copies it (a click in the text,
 # Ctrl+A, Ctrl+C); a screenshot as $1; then OK. The progress window has the same title but
-# closes by itself.
+# closes by itself. $2 is the scale the program runs at, 1 unless given.
 read_summary() {
-    local box text X Y WIDTH HEIGHT
+    local box text X Y WIDTH HEIGHT scale=${2:-1}
     for _ in $(seq 60); do
         box=$(window_titled "Velloquin")
         sleep 0.5
@@ -93,7 +94,7 @@ read_summary() {
     import -window "$box" "$folder/$1"
     xdotool windowfocus --sync "$box"
     eval "$(geometry_of "$box")"
-    xdotool mousemove $((X + 80)) $((Y + 20)) click 1
+    xdotool mousemove $((X + 80 * scale)) $((Y + 20 * scale)) click 1
     xdotool key ctrl+a ctrl+c
     sleep 0.3
     text=$(xclip -o -selection clipboard)
@@ -145,6 +146,8 @@ choose_folder "$work/Many tactics" folder-dialog-many.png
 progress=$(window_titled "Velloquin")
 sleep 0.5  # long enough for the first matches, far too short for all of them
 import -window "$progress" "$folder/collection-progress.png"
+eval "$(geometry_of "$progress")"
+unscaled_width=$WIDTH
 xdotool windowfocus --sync "$progress"
 xdotool key Escape
 wait_until_gone "$progress"
@@ -159,4 +162,33 @@ esac
 xdotool windowfocus --sync "$main"
 xdotool key alt+e
 wait_for_end "$pid" || fail "Exit did not end the program"
+
+# Scaled as on a high-DPI screen: the progress window is twice as wide as unscaled, Enter
+# presses its Cancel, and the box at the end shows.
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$program" &
+pid=$!
+on_exit "kill $pid 2>/dev/null"
+main=$(window_titled "Velloquin by Haldrune")
+xdotool windowmove --sync "$main" 40 40
+mkdir "$work/Many tactics at scale 2"
+drag_onto many "$main"
+choose_folder "$work/Many tactics at scale 2" folder-dialog-scale-2.png
+progress=$(window_titled "Velloquin")
+sleep 0.5
+eval "$(geometry_of "$progress")"
+if [ "$WIDTH" -lt $((2 * unscaled_width - 1)) ] || [ "$WIDTH" -gt $((2 * unscaled_width + 1)) ]; then
+    fail "the progress window is $WIDTH pixels wide at scale 2, $unscaled_width unscaled"
+fi
+import -window "$progress" "$folder/collection-progress-scale-2.png"
+xdotool windowfocus --sync "$progress"
+xdotool key Return
+wait_until_gone "$progress"
+summary=$(read_summary collection-summary-scale-2.png 2)
+case $summary in
+"Cancelled after "*) ;;
+*) fail "after Enter in the progress window the box read: $summary" ;;
+esac
+xdotool windowfocus --sync "$main"
+xdotool key alt+e
+wait_for_end "$pid" || fail "Exit did not end the program at scale 2"
 echo "collect-test: screenshots in $folder"
