@@ -463,6 +463,9 @@ wish "$(dirname "$0")/drag-source.tcl" +780+600 "$drops/one.pkm" "$drops/short.p
 drag_source=$!
 on_exit "kill $drag_source 2>/dev/null"
 await_lines "$work/drags.txt" 2
+# The control of the main window that drops land on: its lower status label, as the layout
+# places it at 96 DPI.
+drop_label='control Static ".*" enabled visible 8,72 '
 # Drags the label of file $1 in the drag source onto the main window's lower status label and
 # drops it there; waits until the source has heard the answer, and prints it ("accepted" or
 # "refused").
@@ -470,7 +473,7 @@ drag_to_main() {
     local from_x from_y to_x to_y lines
     lines=$(($(wc -l <"$work/drags.txt") + 1))
     read -r from_x from_y < <(sed -n "s/^at $1 //p" "$work/drags.txt")
-    read -r to_x to_y <<<"$(centre_of "$main" 'control Static ".*" enabled visible 8,72 ')"
+    read -r to_x to_y <<<"$(centre_of "$main" "$drop_label")"
     xdotool mousemove "$from_x" "$from_y" mousedown 1
     xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
         sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
@@ -666,7 +669,6 @@ esac
     fail "the cancelled run left a part-written file"
 [ "$(controls "$main" | sed -E '1s/ at .*//')" = "$slots" ] || fail "collecting changed the slots"
 screenshot "$main" main-window-after-collecting
-kill "$drag_source"
 
 # About: the box shows centred in 1024 x 768, every label sized to its text in its font. The
 # window manager may have it at 0,0 for a moment as it maps it; Wine then puts it back.
@@ -781,6 +783,20 @@ for dpi in 120 144 192; do
     fi
     screenshot "$main" "main-window-$dpi-dpi"
     check_group_frames "main-window-$dpi-dpi" "$listing"
+    # A collection at this DPI: the progress window scaled as the main window is, Enter
+    # presses its Cancel, and the box at the end shows.
+    drop_label='control Static "Status'
+    mkdir "$collect/Many tactics $dpi"
+    drop_to_collect many
+    choose_folder "$collect/Many tactics $dpi" "folder-dialog-$dpi-dpi"
+    listing=$(await "Velloquin" '^control Static "[0-9]+ of 1000 matches"')
+    read -r width height < <(sed -nE '1s/^window .* client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
+    if ! { near_scaled "$width" 320 "$dpi" && near_scaled "$height" 95 "$dpi"; }; then
+        fail "progress window at $dpi DPI: $listing"
+    fi
+    screenshot "Velloquin" "collection-progress-$dpi-dpi"
+    keys_to "Velloquin" Return
+    read_summary "collection-summary-$dpi-dpi" >/dev/null
     keys_to "$main" Escape alt+a
     listing=$(await "About...")
     read -r width height < <(sed -nE '1s/^window TAboutBox client ([0-9]+)x([0-9]+) .*/\1 \2/p' <<<"$listing")
