@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build-sanitize
 GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test test-sanitize fuzz clean
+.PHONY: all deps build test check test-sanitize fuzz clean
 
 all: build
 
@@ -14,12 +14,26 @@ deps:
 
 # The benchmark is compiled here too (run only by `make bench`), so that it builds and is linted
 # with the rest.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DVELLOQUIN_BUILD_BENCH=ON
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOQUIN_BUILD_BENCH=ON
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The quick loop: builds what changed and runs the tests not labelled slow. Packages are
+# installed and CMake run only for a build folder not yet configured; after that the build
+# itself runs CMake again when a CMakeLists.txt changes.
+check: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE slow
+
+$(BUILD_DIR)/CMakeCache.txt:
+	scripts/install-deps
+	$(CONFIGURE)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -58,8 +72,11 @@ bench: deps
 	$(BENCH_DIR)/bench/velloquin_bench --work-dir $(BENCH_DIR)/bench-files \
 		--benchmark_min_time=0.2
 
-clean: clean-windows
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release build-windows-release dist
+# Keeps the cross-built libjpeg, slow to build again and the same for every build; `make
+# clean-windows` removes it too.
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WINDOWS_DIR) build-release \
+		build-windows-release dist
 
 # The core, pkm2tac, the Win32 desktop program and their tests cross-built for Windows with
 # mingw-w64 and run under Wine, with Wine prefixes inside $(WINDOWS_DIR); installs the

@@ -1,13 +1,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "FileCalls.h"
 #include "FileIdentity.h"
 
 namespace velloquin {
 
+using FileCalls::Calls;
+
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (Calls().stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
@@ -15,18 +18,18 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }
 
 bool FolderListsName(const Path& folder, const std::string& name) {
-    DIR* listing = ::opendir(folder.string().empty() ? "." : folder.string().c_str());
+    DIR* listing = Calls().opendir(folder.string().empty() ? "." : folder.string().c_str());
     if (listing == nullptr) {
         return false;
     }
     bool listed = false;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = Calls().readdir(listing)) {
         if (name == entry->d_name) {
             listed = true;
             break;
         }
     }
-    ::closedir(listing);
+    Calls().closedir(listing);
     return listed;
 }
 

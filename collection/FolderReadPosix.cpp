@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FileCalls.h"
 #include "FolderRead.h"
 
 namespace velloquin {
+
+using FileCalls::Calls;
 
 namespace {
 
@@ -50,13 +53,13 @@ EntryKind kindOf(int folder, const dirent& entry) {
         return EntryKind::Other;
     }
     struct stat status {};
-    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (Calls().fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return EntryKind::Other;
     }
     if (S_ISDIR(status.st_mode)) {
         return EntryKind::Folder;
     }
-    if (S_ISLNK(status.st_mode) && ::fstatat(folder, entry.d_name, &status, 0) == 0 &&
+    if (S_ISLNK(status.st_mode) && Calls().fstatat(folder, entry.d_name, &status, 0) == 0 &&
         S_ISREG(status.st_mode)) {
         return EntryKind::File;
     }
@@ -67,36 +70,36 @@ EntryKind kindOf(int folder, const dirent& entry) {
 
 std::optional<std::string> ListFolder(const Path& folder,
                                       const std::function<void(const FolderEntry&)>& onEntry) {
-    DIR* directory = ::opendir(systemName(folder.string()));
+    DIR* directory = Calls().opendir(systemName(folder.string()));
     if (directory == nullptr) {
         return causeOf(errno, "no such folder");
     }
-    while (const dirent* entry = ::readdir(directory)) {
+    while (const dirent* entry = Calls().readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
-            onEntry(FolderEntry{std::string(name), kindOf(::dirfd(directory), *entry), {}});
+            onEntry(FolderEntry{std::string(name), kindOf(Calls().dirfd(directory), *entry), {}});
         }
     }
-    ::closedir(directory);
+    Calls().closedir(directory);
     return std::nullopt;
 }
 
 // Opened without blocking and checked after opening, so that a FIFO or a device put in place
 // of a tactic file is passed over instead of holding the run up.
 std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = Calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
     struct stat status {};
     std::optional<std::vector<std::uint8_t>> bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (Calls().fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         // No read past the size the file has: one read each for a folder of tactic files.
         const std::size_t wanted = std::min(limit, static_cast<std::size_t>(status.st_size));
         bytes.emplace(wanted);
         std::size_t done = 0;
         while (done < wanted) {
-            const ssize_t count = ::read(fd, bytes->data() + done, wanted - done);
+            const ssize_t count = Calls().read(fd, bytes->data() + done, wanted - done);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
@@ -107,23 +110,23 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, 
         }
         bytes->resize(done);
     }
-    ::close(fd);
+    Calls().close(fd);
     return bytes;
 }
 
 bool NameIsTaken(const std::string& path) {
     struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
+    return Calls().lstat(path.c_str(), &status) == 0;
 }
 
 bool IsFolder(const std::string& path) {
     struct stat status {};
-    return ::stat(systemName(path), &status) == 0 && S_ISDIR(status.st_mode);
+    return Calls().stat(systemName(path), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::optional<std::string> WhyNotAFolder(const std::string& folder) {
     struct stat status {};
-    if (::stat(systemName(folder), &status) != 0) {
+    if (Calls().stat(systemName(folder), &status) != 0) {
         return causeOf(errno, "no such folder");
     }
     if (!S_ISDIR(status.st_mode)) {
@@ -134,7 +137,7 @@ std::optional<std::string> WhyNotAFolder(const std::string& folder) {
 
 std::optional<std::string> WhyCannotOpen(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (Calls().stat(path.c_str(), &status) != 0) {
         return causeOf(errno, "no such file");
     }
     if (S_ISDIR(status.st_mode)) {
@@ -143,17 +146,17 @@ std::optional<std::string> WhyCannotOpen(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return "not a regular file";
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = Calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return causeOf(errno, "no such file");
     }
-    ::close(fd);
+    Calls().close(fd);
     return std::nullopt;
 }
 
 std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (Calls().stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);

@@ -25,6 +25,8 @@ namespace velloquin {
 
 namespace {
 
+using FileCalls::Calls;
+
 constexpr int kMaxSymbolicLinks = 40;
 constexpr const char* kTemporaryPrefix = ".velloquin-";
 // How often a save starts again when another program takes the destination's name meanwhile.
@@ -80,11 +82,11 @@ public:
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             sigaddset(&deferred, signal);
         }
-        pthread_sigmask(SIG_BLOCK, &deferred, &m_previous);
+        Calls().pthread_sigmask(SIG_BLOCK, &deferred, &m_previous);
     }
     TerminationSignalsDeferred(const TerminationSignalsDeferred&) = delete;
     TerminationSignalsDeferred& operator=(const TerminationSignalsDeferred&) = delete;
-    ~TerminationSignalsDeferred() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    ~TerminationSignalsDeferred() { Calls().pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
 
 private:
     sigset_t m_previous{};
@@ -104,7 +106,7 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (m_fd >= 0) {
-            ::close(m_fd);
+            Calls().close(m_fd);
         }
     }
 
@@ -114,7 +116,7 @@ public:
     // Closes now, reporting what close reports: on some file systems (NFS, FUSE) that is
     // where a failed write-back shows.
     void closeChecked() {
-        if (::close(std::exchange(m_fd, -1)) != 0) {
+        if (Calls().close(std::exchange(m_fd, -1)) != 0) {
             throw ExtractionError(IoErrorMessage(IoErrorCode::kFailedClose));
         }
     }
@@ -139,18 +141,18 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // folder's owner or to the caller, so a link planted there by another user leads nowhere.
 bool mayFollow(int folder, const struct stat& linkStatus) {
     struct stat status {};
-    if (::fstat(folder, &status) != 0) {
+    if (Calls().fstat(folder, &status) != 0) {
         throwErrno(errno);
     }
     const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
-    return !shared || linkStatus.st_uid == status.st_uid || linkStatus.st_uid == ::geteuid();
+    return !shared || linkStatus.st_uid == status.st_uid || linkStatus.st_uid == Calls().geteuid();
 }
 
 std::string linkTargetText(int folder, const std::string& name, const struct stat& linkStatus) {
     // Some file systems give a link's size as 0; PATH_MAX holds any target the kernel follows.
     std::vector<char> target(
         std::max(static_cast<std::size_t>(linkStatus.st_size), std::size_t{PATH_MAX}) + 1);
-    const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+    const ssize_t length = Calls().readlinkat(folder, name.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
         throwErrno(length < 0 ? errno : ENAMETOOLONG);
     }
@@ -180,8 +182,9 @@ public:
         appendComponents(m_components, path, false);
     }
 
-    // The folder, open for reading: the save flushes it and asks for its flags.
-    Descriptor open() {
+    // Walks to the path's end: the folder there, open for reading, as the save flushes it and asks
+    // for its flags.
+    Descriptor walk() {
         while (!m_components.empty()) {
             const std::string component = std::move(m_components.front());
             m_components.pop_front();
@@ -194,7 +197,8 @@ public:
 
 private:
     static Descriptor openFolder(int at, const std::string& name, int access = kSearchOnly) {
-        const int fd = ::openat(at, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            Calls().openat(at, name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             throwErrno(errno);
         }
@@ -203,7 +207,7 @@ private:
 
     void step(const std::string& component) {
         struct stat status {};
-        if (::fstatat(m_folder.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (Calls().fstatat(m_folder.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             throwErrno(errno);
         }
         if (!S_ISLNK(status.st_mode)) {
@@ -232,9 +236,9 @@ private:
 Place placeOf(int at, const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
-        return {FolderWalk(at, ".").open(), path};
+        return {FolderWalk(at, ".").walk(), path};
     }
-    Place place{FolderWalk(at, slash == 0 ? "/" : path.substr(0, slash)).open(),
+    Place place{FolderWalk(at, slash == 0 ? "/" : path.substr(0, slash)).walk(),
                 path.substr(slash + 1)};
     if (place.name.empty()) {
         throwErrno(EISDIR);
@@ -244,7 +248,8 @@ Place placeOf(int at, const std::string& path) {
 
 std::optional<struct stat> statOf(const Place& place) {
     struct stat status {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (Calls().fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+        0) {
         return status;
     }
     if (errno == ENOENT) {
@@ -283,7 +288,7 @@ Destination destinationOf(const std::string& path, ExistingFile existing) {
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t count = Calls().write(fd, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -298,7 +303,7 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 void syncFile(int fd) {
-    if (::fsync(fd) != 0) {
+    if (Calls().fsync(fd) != 0) {
         throwErrno(errno);
     }
 }
@@ -316,7 +321,7 @@ bool metadataNotHeldHere(int error) {
 std::vector<std::string> carriedAttributeNames(int fd) {
     std::vector<char> list(256);
     for (;;) {
-        const ssize_t size = FileCalls::listAttributes(fd, list.data(), list.size());
+        const ssize_t size = Calls().listAttributes(fd, list.data(), list.size());
         if (size >= 0) {
             list.resize(static_cast<std::size_t>(size));
             break;
@@ -344,7 +349,7 @@ std::vector<std::string> carriedAttributeNames(int fd) {
 std::optional<std::vector<char>> attributeValue(int fd, const std::string& name) {
     std::vector<char> value(256);
     for (;;) {
-        const ssize_t size = FileCalls::getAttribute(fd, name.c_str(), value.data(), value.size());
+        const ssize_t size = Calls().getAttribute(fd, name.c_str(), value.data(), value.size());
         if (size >= 0) {
             value.resize(static_cast<std::size_t>(size));
             return value;
@@ -371,13 +376,12 @@ void copyAttributes(int from, int to) {
     const std::vector<std::string> kept = carriedAttributeNames(from);
     for (const std::string& name : carriedAttributeNames(to)) {
         if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
-            checkMetadataCall(FileCalls::removeAttribute(to, name.c_str()));
+            checkMetadataCall(Calls().removeAttribute(to, name.c_str()));
         }
     }
     for (const std::string& name : kept) {
         if (const std::optional<std::vector<char>> value = attributeValue(from, name)) {
-            checkMetadataCall(
-                FileCalls::setAttribute(to, name.c_str(), value->data(), value->size()));
+            checkMetadataCall(Calls().setAttribute(to, name.c_str(), value->data(), value->size()));
         }
     }
 }
@@ -385,9 +389,9 @@ void copyAttributes(int from, int to) {
 // The old file's owner and group where the caller may set them (root may; a user may set a
 // group of its own).
 void copyOwner(int to, const struct stat& old) {
-    if (::fchown(to, old.st_uid, old.st_gid) != 0) {
+    if (Calls().fchown(to, old.st_uid, old.st_gid) != 0) {
         // Failing this too, the new file stays the caller's, as any replacement by it would.
-        std::ignore = ::fchown(to, static_cast<uid_t>(-1), old.st_gid);
+        std::ignore = Calls().fchown(to, static_cast<uid_t>(-1), old.st_gid);
     }
 }
 
@@ -400,8 +404,8 @@ mode_t currentUmask() {
             return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
         }
     }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
+    const mode_t mask = Calls().umask(022);
+    Calls().umask(mask);
     return mask;
 }
 
@@ -438,7 +442,7 @@ class NewFile {
 public:
     explicit NewFile(const Place& destination) : m_folder(destination.folder.get()) {
         // 0666 and the umask give a new file the mode any plain create would give it.
-        m_fd = Descriptor(FileCalls::openUnnamed(m_folder, 0666));
+        m_fd = Descriptor(Calls().openUnnamed(m_folder, 0666));
         if (m_fd.valid()) {
             return;
         }
@@ -451,7 +455,7 @@ public:
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
         if (!m_name.empty()) {
-            ::unlinkat(m_folder, m_name.c_str(), 0);
+            Calls().unlinkat(m_folder, m_name.c_str(), 0);
         }
     }
 
@@ -462,7 +466,7 @@ public:
     // makes of it, which a change now would undo).
     void giveFinalMode(const std::optional<struct stat>& old) {
         if (old || !m_name.empty()) {
-            checkMetadataCall(::fchmod(m_fd.get(), finalModeOf(old)));
+            checkMetadataCall(Calls().fchmod(m_fd.get(), finalModeOf(old)));
         }
     }
 
@@ -481,9 +485,9 @@ public:
     // the destination as that program left it, when it did.
     bool replace(const std::string& destination, const struct stat& old) {
         if (m_name.empty()) {
-            nameUnnamed();
+            giveTemporaryName();
         }
-        if (FileCalls::exchange(m_folder, m_name.c_str(), destination.c_str()) == 0) {
+        if (Calls().exchange(m_folder, m_name.c_str(), destination.c_str()) == 0) {
             return keepExchangeIfOld(destination, old);
         }
         if (errno == ENOENT) {
@@ -494,11 +498,11 @@ public:
         }
         // Without an exchange, the check comes as close to the rename as it can.
         struct stat now {};
-        if (::fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (Calls().fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(now, old)) {
             return false;
         }
-        if (::renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
+        if (Calls().renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
             throwErrno(errno);
         }
         m_name.clear();
@@ -508,7 +512,7 @@ public:
     // Returns false when destination exists, checked at the moment the file takes its name.
     bool createWithoutReplacing(const std::string& destination) {
         if (m_name.empty()) {
-            if (FileCalls::nameUnnamed(m_fd.get(), m_folder, destination.c_str()) == 0) {
+            if (Calls().nameUnnamed(m_fd.get(), m_folder, destination.c_str()) == 0) {
                 return true;
             }
             if (errno == EEXIST) {
@@ -523,8 +527,8 @@ private:
     void createNamed() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = randomTemporaryName();
-            m_fd = Descriptor(
-                ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            m_fd = Descriptor(Calls().openat(m_folder, name.c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
             if (m_fd.valid()) {
                 m_name = std::move(name);
                 return;
@@ -536,10 +540,10 @@ private:
         throwErrno(EEXIST);
     }
 
-    void nameUnnamed() {
+    void giveTemporaryName() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = randomTemporaryName();
-            if (FileCalls::nameUnnamed(m_fd.get(), m_folder, name.c_str()) == 0) {
+            if (Calls().nameUnnamed(m_fd.get(), m_folder, name.c_str()) == 0) {
                 m_name = std::move(name);
                 return;
             }
@@ -555,22 +559,22 @@ private:
     bool keepExchangeIfOld(const std::string& destination, const struct stat& old) {
         struct stat swappedOut {};
         const bool wasOld =
-            ::fstatat(m_folder, m_name.c_str(), &swappedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Calls().fstatat(m_folder, m_name.c_str(), &swappedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
             sameFile(swappedOut, old);
         if (!wasOld) {
-            if (FileCalls::exchange(m_folder, m_name.c_str(), destination.c_str()) != 0) {
+            if (Calls().exchange(m_folder, m_name.c_str(), destination.c_str()) != 0) {
                 throwErrno(errno);
             }
             return false;
         }
-        if (::unlinkat(m_folder, m_name.c_str(), 0) == 0) {
+        if (Calls().unlinkat(m_folder, m_name.c_str(), 0) == 0) {
             m_name.clear();
         }
         return true;
     }
 
     bool moveWithoutReplacing(const std::string& destination) {
-        if (FileCalls::renameWithoutReplacing(m_folder, m_name.c_str(), destination.c_str()) == 0) {
+        if (Calls().renameWithoutReplacing(m_folder, m_name.c_str(), destination.c_str()) == 0) {
             m_name.clear();
             return true;
         }
@@ -581,8 +585,8 @@ private:
             throwErrno(errno);
         }
         // File systems without RENAME_NOREPLACE: a hard link fails just as atomically.
-        if (::linkat(m_folder, m_name.c_str(), m_folder, destination.c_str(), 0) == 0) {
-            ::unlinkat(m_folder, std::exchange(m_name, {}).c_str(), 0);
+        if (Calls().linkat(m_folder, m_name.c_str(), m_folder, destination.c_str(), 0) == 0) {
+            Calls().unlinkat(m_folder, std::exchange(m_name, {}).c_str(), 0);
             return true;
         }
         if (errno == EEXIST) {
@@ -599,12 +603,12 @@ private:
         if (!claimed) {
             return false;
         }
-        if (::renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
+        if (Calls().renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
             const int error = errno;
             struct stat now {};
-            if (::fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (Calls().fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                 sameFile(now, *claimed)) {
-                ::unlinkat(m_folder, destination.c_str(), 0);
+                Calls().unlinkat(m_folder, destination.c_str(), 0);
             }
             throwErrno(error);
         }
@@ -614,8 +618,8 @@ private:
 
     // The claim is closed before it is replaced, as the old file is in writeNewFile.
     std::optional<struct stat> claim(const std::string& destination) {
-        const Descriptor file(
-            ::openat(m_folder, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        const Descriptor file(Calls().openat(m_folder, destination.c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!file.valid()) {
             if (errno == EEXIST) {
                 return std::nullopt;
@@ -623,7 +627,7 @@ private:
             throwErrno(errno);
         }
         struct stat claimed {};
-        ::fstat(file.get(), &claimed);
+        Calls().fstat(file.get(), &claimed);
         return claimed;
     }
 
@@ -639,7 +643,7 @@ std::optional<struct stat> linkedFileOf(const Place& place, const struct stat& l
         return std::nullopt;
     }
     struct stat status {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &status, 0) != 0) {
+    if (Calls().fstatat(place.folder.get(), place.name.c_str(), &status, 0) != 0) {
         return std::nullopt;
     }
     return status;
@@ -675,13 +679,13 @@ void refuseUnreplaceable(const Destination& destination, const std::string& path
 // read-only, or someone else's) must not replace it either, as a plain create over it would
 // fail. O_NOFOLLOW and the identity check keep a name swapped meanwhile from being used.
 Descriptor openForReplacing(const Place& place, const struct stat& status) {
-    Descriptor old(::openat(place.folder.get(), place.name.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor old(Calls().openat(place.folder.get(), place.name.c_str(),
+                                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!old.valid()) {
         throwErrno(errno == ELOOP ? EACCES : errno);
     }
     struct stat now {};
-    if (::fstat(old.get(), &now) != 0) {
+    if (Calls().fstat(old.get(), &now) != 0) {
         throwErrno(errno);
     }
     if (!sameFile(now, status)) {
@@ -693,10 +697,10 @@ Descriptor openForReplacing(const Place& place, const struct stat& status) {
 // Whether the folder lets no file be created or replaced in it: its permission bits, an
 // immutable or append-only flag, a read-only mount.
 bool folderForbidsNewFiles(const Place& place) {
-    if (FileCalls::folderKeepsItsNames(place.folder.get())) {
+    if (Calls().folderKeepsItsNames(place.folder.get())) {
         return true;
     }
-    if (::faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) == 0) {
+    if (Calls().faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) == 0) {
         return false;
     }
     return errno == EACCES || errno == EPERM || errno == EROFS;
@@ -706,7 +710,7 @@ bool folderForbidsNewFiles(const Place& place) {
 // place, which would otherwise stop at the limit with the old content's rest behind it.
 void refuseBeyondFileSizeLimit(off_t size) {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+    if (Calls().getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         static_cast<rlim_t>(size) > limit.rlim_cur) {
         throwErrno(EFBIG);
     }
@@ -719,11 +723,11 @@ void refuseBeyondFileSizeLimit(off_t size) {
 void writeInPlace(int fd, std::span<const std::uint8_t> bytes) {
     const auto size = static_cast<off_t>(bytes.size());
     refuseBeyondFileSizeLimit(size);
-    if (FileCalls::reserveSpace(fd, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    if (Calls().reserveSpace(fd, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         throwErrno(errno);
     }
     writeAll(fd, bytes);
-    if (::ftruncate(fd, size) != 0) {
+    if (Calls().ftruncate(fd, size) != 0) {
         throwErrno(errno);
     }
     syncFile(fd);
@@ -759,7 +763,7 @@ bool writeNewFile(const Destination& destination, std::span<const std::uint8_t> 
     }
     // The rename is on disk only once the folder is; the save has happened by now, so a
     // folder that cannot be flushed (some file systems refuse) is no failure of it.
-    (void)::fsync(place.folder.get());
+    (void)Calls().fsync(place.folder.get());
     return true;
 }
 

@@ -1,47 +1,92 @@
 #pragma once
 
-// The calls the POSIX save makes beyond POSIX, where the system offers them: unnamed files,
-// renames that never replace or that swap two names, space reserved ahead, extended
-// attributes, the append-only and immutable flags of folders. FileCallsLinux.cpp makes Linux's
-// calls; FileCallsPlainPosix.cpp, for other POSIX systems (and for the tests that run the save
-// without them on Linux), answers each as a system that lacks it would, so the save takes its
-// plain POSIX way instead.
+// The system calls of the POSIX save, of the match reading and of the folder reading, through
+// one table, so that a test can replace any row in process and put the table back afterwards;
+// scripts/lint fails on a call in those files that has a row here and is made around it. One
+// table for the process: the save is not meant to run on two threads while a test changes it.
+//
+// The POSIX rows start as the system's own functions. The rows after them are the calls the save
+// makes beyond POSIX, where the system offers them: unnamed files, renames that never replace or
+// that swap two names, space reserved ahead, extended attributes, the append-only and immutable
+// flags of folders. FileCallsLinux.cpp fills them with Linux's calls; FileCallsPlainPosix.cpp,
+// for other POSIX systems (and for the tests that run the save without them on Linux), answers
+// each as a system that lacks it would, so the save takes its plain POSIX way instead.
 //
 // Each returns what the system call returns and sets errno as it does.
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 
 namespace velloquin::FileCalls {
 
-// A new file without a name in the folder, open for writing; -1 with EOPNOTSUPP where the
-// system has none.
-int openUnnamed(int folder, mode_t mode);
+struct Table {
+    decltype(&::open) open = ::open;
+    decltype(&::openat) openat = ::openat;
+    decltype(&::close) close = ::close;
+    decltype(&::read) read = ::read;
+    decltype(&::write) write = ::write;
+    decltype(&::fsync) fsync = ::fsync;
+    decltype(&::ftruncate) ftruncate = ::ftruncate;
+    decltype(&::stat) stat = ::stat;
+    decltype(&::lstat) lstat = ::lstat;
+    decltype(&::fstat) fstat = ::fstat;
+    decltype(&::fstatat) fstatat = ::fstatat;
+    decltype(&::faccessat) faccessat = ::faccessat;
+    decltype(&::readlinkat) readlinkat = ::readlinkat;
+    decltype(&::renameat) renameat = ::renameat;
+    decltype(&::linkat) linkat = ::linkat;
+    decltype(&::unlinkat) unlinkat = ::unlinkat;
+    decltype(&::fchmod) fchmod = ::fchmod;
+    decltype(&::fchown) fchown = ::fchown;
+    decltype(&::opendir) opendir = ::opendir;
+    decltype(&::readdir) readdir = ::readdir;
+    decltype(&::dirfd) dirfd = ::dirfd;
+    decltype(&::closedir) closedir = ::closedir;
+    decltype(&::geteuid) geteuid = ::geteuid;
+    decltype(&::umask) umask = ::umask;
+    decltype(&::getrlimit) getrlimit = ::getrlimit;
+    decltype(&::pthread_sigmask) pthread_sigmask = ::pthread_sigmask;
 
-// Gives the unnamed file fd a name in the folder; fails with EEXIST when the name is taken.
-int nameUnnamed(int fd, int folder, const char* name);
+    // A new file without a name in the folder, open for writing; -1 with EOPNOTSUPP where the
+    // system has none.
+    int (*openUnnamed)(int folder, mode_t mode);
 
-// Renames within the folder unless `to` exists (EEXIST); EINVAL where no such rename exists.
-int renameWithoutReplacing(int folder, const char* from, const char* to);
+    // Gives the unnamed file fd a name in the folder; fails with EEXIST when the name is taken.
+    int (*nameUnnamed)(int fd, int folder, const char* name);
 
-// Swaps the files of two names within the folder in one step; EINVAL where no such rename
-// exists.
-int exchange(int folder, const char* a, const char* b);
+    // Renames within the folder unless `to` exists (EEXIST); EINVAL where no such rename exists.
+    int (*renameWithoutReplacing)(int folder, const char* from, const char* to);
 
-// Whether the folder's names are fixed (the folder is append-only or immutable), so that no
-// name in it may be removed or replaced; false where the system cannot tell.
-bool folderKeepsItsNames(int folder);
+    // Swaps the files of two names within the folder in one step; EINVAL where no such rename
+    // exists.
+    int (*exchange)(int folder, const char* a, const char* b);
 
-// Reserves disk space for size bytes of fd without changing its size; EOPNOTSUPP where the
-// system cannot.
-int reserveSpace(int fd, off_t size);
+    // Whether the folder's names are fixed (the folder is append-only or immutable), so that no
+    // name in it may be removed or replaced; false where the system cannot tell.
+    bool (*folderKeepsItsNames)(int folder);
 
-// The extended attributes of fd, as the Linux calls of the same names have them; ENOTSUP where
-// the system has none.
-ssize_t listAttributes(int fd, char* names, std::size_t size);
-ssize_t getAttribute(int fd, const char* name, void* value, std::size_t size);
-int setAttribute(int fd, const char* name, const void* value, std::size_t size);
-int removeAttribute(int fd, const char* name);
+    // Reserves disk space for size bytes of fd without changing its size; EOPNOTSUPP where the
+    // system cannot.
+    int (*reserveSpace)(int fd, off_t size);
+
+    // The extended attributes of fd, as the Linux calls of the same names have them; ENOTSUP
+    // where the system has none.
+    ssize_t (*listAttributes)(int fd, char* names, std::size_t size);
+    ssize_t (*getAttribute)(int fd, const char* name, void* value, std::size_t size);
+    int (*setAttribute)(int fd, const char* name, const void* value, std::size_t size);
+    int (*removeAttribute)(int fd, const char* name);
+};
+
+// The table the save, the match reading and the folder reading use.
+Table& Calls();
 
 }  // namespace velloquin::FileCalls

@@ -12,6 +12,8 @@
 
 namespace velloquin::FileCalls {
 
+namespace {
+
 int openUnnamed(int folder, mode_t mode) {
     // Naming the file later needs /proc, or root's CAP_DAC_READ_SEARCH for AT_EMPTY_PATH.
     if (::access("/proc/self/fd", F_OK) != 0 && ::geteuid() != 0) {
@@ -67,6 +69,24 @@ int setAttribute(int fd, const char* name, const void* value, std::size_t size) 
 
 int removeAttribute(int fd, const char* name) {
     return ::fremovexattr(fd, name);
+}
+
+}  // namespace
+
+Table& Calls() {
+    static Table table{
+        .openUnnamed = openUnnamed,
+        .nameUnnamed = nameUnnamed,
+        .renameWithoutReplacing = renameWithoutReplacing,
+        .exchange = exchange,
+        .folderKeepsItsNames = folderKeepsItsNames,
+        .reserveSpace = reserveSpace,
+        .listAttributes = listAttributes,
+        .getAttribute = getAttribute,
+        .setAttribute = setAttribute,
+        .removeAttribute = removeAttribute,
+    };
+    return table;
 }
 
 }  // namespace velloquin::FileCalls

@@ -13,8 +13,6 @@ int unsupported(int error) {
     return -1;
 }
 
-}  // namespace
-
 int openUnnamed(int /*folder*/, mode_t /*mode*/) {
     return unsupported(EOPNOTSUPP);
 }
@@ -60,6 +58,24 @@ int setAttribute(int /*fd*/, const char* /*name*/, const void* /*value*/, std::s
 
 int removeAttribute(int /*fd*/, const char* /*name*/) {
     return unsupported(ENOTSUP);
+}
+
+}  // namespace
+
+Table& Calls() {
+    static Table table{
+        .openUnnamed = openUnnamed,
+        .nameUnnamed = nameUnnamed,
+        .renameWithoutReplacing = renameWithoutReplacing,
+        .exchange = exchange,
+        .folderKeepsItsNames = folderKeepsItsNames,
+        .reserveSpace = reserveSpace,
+        .listAttributes = listAttributes,
+        .getAttribute = getAttribute,
+        .setAttribute = setAttribute,
+        .removeAttribute = removeAttribute,
+    };
+    return table;
 }
 
 }  // namespace velloquin::FileCalls

@@ -1,0 +1,207 @@
+// The system calls of the save and of the match reading replaced in process, row by row of the
+// table they are made through: a file system without one of the calls beyond POSIX, or one whose
+// call fails or is interrupted. Each save must end with the new file whole or, with the message
+// the failure names, the old file whole, and nothing else in the folder.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FileCalls.h"
+#include "MatchBuilder.h"
+#include "SaveFixtures.h"
+#include "TempDir.h"
+#include "velloquin/ErrorText.h"
+#include "velloquin/MatchScan.h"
+#include "velloquin/TacticFile.h"
+
+namespace velloquin {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Puts the table back as it was when the test changed it.
+class StagedCalls {
+public:
+    StagedCalls() : m_saved(FileCalls::Calls()) {}
+    StagedCalls(const StagedCalls&) = delete;
+    StagedCalls& operator=(const StagedCalls&) = delete;
+    ~StagedCalls() { FileCalls::Calls() = m_saved; }
+
+private:
+    FileCalls::Table m_saved;
+};
+
+int failWith(int error) {
+    errno = error;
+    return -1;
+}
+
+TEST(SaveFileCalls, EachRowReplacedEndsInTheOldFileOrTheNewOne) {
+    const struct {
+        const char* why;
+        bool replacing;  // an old file is under the name
+        void (*stage)(FileCalls::Table& calls);
+        const char* message;  // "" where the save succeeds
+    } cases[] = {
+        {"a full disk refuses the write", true,
+         [](FileCalls::Table& calls) {
+             calls.write = [](int, const void*, std::size_t) -> ssize_t {
+                 return failWith(ENOSPC);
+             };
+         },
+         "Disk full"},
+        {"a write that writes nothing is a full disk too", true,
+         [](FileCalls::Table& calls) {
+             calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+         },
+         "Disk full"},
+        {"the flush fails", true,
+         [](FileCalls::Table& calls) { calls.fsync = [](int) { return failWith(EIO); }; },
+         "I/O error 5"},
+        {"no unnamed files: a hidden named file, removed again when the flush fails", true,
+         [](FileCalls::Table& calls) {
+             calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+             calls.fsync = [](int) { return failWith(EIO); };
+         },
+         "I/O error 5"},
+        {"no unnamed files: close reports the failed write-back", true,
+         [](FileCalls::Table& calls) {
+             calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+             calls.close = [](int fd) {
+                 ::close(fd);
+                 return failWith(EIO);
+             };
+         },
+         "I/O error 1"},
+        {"no exchange of two names: a rename after a check", true,
+         [](FileCalls::Table& calls) {
+             calls.exchange = [](int, const char*, const char*) { return failWith(EINVAL); };
+         },
+         ""},
+        {"no exchange, and the rename fails", true,
+         [](FileCalls::Table& calls) {
+             calls.exchange = [](int, const char*, const char*) { return failWith(EINVAL); };
+             calls.renameat = [](int, const char*, int, const char*) noexcept {
+                 return failWith(EIO);
+             };
+         },
+         "I/O error 5"},
+        {"a file system that holds no mode", true,
+         [](FileCalls::Table& calls) {
+             calls.fchmod = [](int, mode_t) noexcept { return failWith(EPERM); };
+         },
+         ""},
+        {"no unnamed files, no rename without replacing, no hard links: a claimed name", false,
+         [](FileCalls::Table& calls) {
+             calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+             calls.renameWithoutReplacing = [](int, const char*, const char*) {
+                 return failWith(EINVAL);
+             };
+             calls.linkat = [](int, const char*, int, const char*, int) noexcept {
+                 return failWith(EPERM);
+             };
+         },
+         ""},
+        {"a new file whose flush fails", false,
+         [](FileCalls::Table& calls) { calls.fsync = [](int) { return failWith(EIO); }; },
+         "I/O error 5"},
+    };
+    for (const auto& row : cases) {
+        TempDir dir;
+        const std::string path = dir / "Press.tac";
+        const Bytes oldBytes(300, 0x7E);
+        if (row.replacing) {
+            WriteBytes(path, oldBytes);
+        }
+        std::string error;
+        {
+            const StagedCalls staged;
+            row.stage(FileCalls::Calls());
+            error = SaveError(BlockOf(0x44), path);
+        }
+        EXPECT_EQ(error, row.message) << row.why;
+        const std::vector<std::string> left = row.replacing || error.empty()
+                                                  ? std::vector<std::string>{"Press.tac"}
+                                                  : std::vector<std::string>{};
+        EXPECT_EQ(dir.entries(), left) << row.why;
+        if (error.empty()) {
+            EXPECT_EQ(ContentOf(path), ImageFor("Press", BlockOf(0x44))) << row.why;
+        } else if (row.replacing) {
+            EXPECT_EQ(ContentOf(path), oldBytes) << row.why;
+        }
+    }
+}
+
+// A row for open (a lambda cannot take its variable arguments).
+int openWithNoDescriptorLeft(const char* /*path*/, int /*flags*/, ...) {
+    return failWith(EMFILE);
+}
+
+// Whether the staged read row below interrupts its next call: every other one is.
+bool interruptNext = false;
+
+TEST(MatchFileCalls, AnInterruptedReadIsRetriedAndAFailedOneIsAStreamReadError) {
+    TempDir dir;
+    const std::string path = dir / "match.pkm";
+    WriteBytes(path, MatchOf(BlocksInARow({BlockOf(1), BlockOf(2), BlockOf(3)})));
+    const auto scan = [&path] {
+        std::vector<int> captured;
+        ScanMatch(path, [&](int k) { captured.push_back(k); });
+        return captured;
+    };
+    const std::vector<int> unstaged = scan();
+    ASSERT_FALSE(unstaged.empty());
+
+    const struct {
+        const char* why;
+        void (*stage)(FileCalls::Table& calls);
+        std::string message;  // "" where the scan captures what it does unstaged
+    } cases[] = {
+        {"each read interrupted once before it reads",
+         [](FileCalls::Table& calls) {
+             interruptNext = true;
+             calls.read = [](int fd, void* bytes, std::size_t size) -> ssize_t {
+                 if (std::exchange(interruptNext, !interruptNext)) {
+                     return failWith(EINTR);
+                 }
+                 return ::read(fd, bytes, size);
+             };
+         },
+         ""},
+        {"the disk fails a read",
+         [](FileCalls::Table& calls) {
+             calls.read = [](int, void*, std::size_t) -> ssize_t { return failWith(EIO); };
+         },
+         "Stream read error"},
+        {"no descriptor left to open the match with",
+         [](FileCalls::Table& calls) { calls.open = openWithNoDescriptorLeft; },
+         "Cannot open file " + path},
+    };
+    for (const auto& row : cases) {
+        std::string error;
+        std::vector<int> captured;
+        {
+            const StagedCalls staged;
+            row.stage(FileCalls::Calls());
+            try {
+                captured = scan();
+            } catch (const ExtractionError& failure) {
+                error = failure.what();
+            }
+        }
+        EXPECT_EQ(error, row.message) << row.why;
+        if (row.message.empty()) {
+            EXPECT_EQ(captured, unstaged) << row.why;
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace velloquin
