@@ -783,6 +783,17 @@ await_gone "Velloquin"
 expect_lines "$(await "$main")" 'control Static "Status: not loaded" enabled visible 8,24 121x19'
 keys_to "$main" Escape alt+e
 await_exit "Exit after a missing match named on the command line"
+# --version and a usage error print on the redirected output, open no window and end with 0
+# and 2.
+version=$("$wine" "$program" --version) || fail "--version ended with status $?"
+[[ $version =~ ^velloquin\ \(Velloquin\)\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    fail "--version printed: $version"
+status=0
+usage=$("$wine" "$program" -h 2>&1 >/dev/null) || status=$?
+if [ "$status" != 2 ] || [ "${usage%%$'\n'*}" != "velloquin: unknown option '-h'" ]; then
+    fail "-h ended with status $status, printing: $usage"
+fi
+[ "$(count_windows "$main")" = 0 ] || fail "--version or -h opened the main window"
 
 # At 120, 144 and 192 DPI (the prefix's LogPixels) the windows lay themselves out at the
 # layout's pixels times DPI/96: the main window's client area within a pixel of 217 x 97 times
