@@ -2,16 +2,45 @@
 // Windows program in the same four steps; the comments of each step say where the two differ.
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "Application.h"
+#include "CommandLine.h"
 #include "TerminationSignals.h"
 #include "Unit1.h"
 
+namespace {
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
+
+// --help, --version or a usage error, printed; the program's exit status.
+int print(const velloquin::PrintAndExit& printed) {
+    std::FILE* stream = printed.exitStatus == 0 ? stdout : stderr;
+    const bool written = std::fputs(printed.text.c_str(), stream) >= 0;
+    return std::fflush(stream) == 0 && written ? printed.exitStatus : 1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    // 1. The process, before any window. Termination signals are blocked before Qt starts a
-    // thread, so that each one inherits the mask and the event loop alone takes them (step 2).
-    // The Windows program, which has no console and no file-size limit, readies the common
-    // controls here instead, which Qt needs no call for.
+    // 1. The process, before any window. --help and --version print and end the program before
+    // Qt starts, so that they need no display; Qt's own options (-platform, -style...) are taken
+    // out by the application object, and the command line is read again without them (step 2).
+    // Termination signals are blocked before Qt starts a thread, so that each one inherits the
+    // mask and the event loop alone takes them (step 2). The Windows program, which has no
+    // console and no file-size limit, prints to the console it was started from and readies the
+    // common controls here instead, which Qt needs no call for.
+    const velloquin::DesktopCommandLine beforeQt =
+        velloquin::ReadDesktopCommandLine(argumentsOf(argc, argv));
+    if (const auto* printed = std::get_if<velloquin::PrintAndExit>(&beforeQt);
+        printed != nullptr && printed->exitStatus == 0) {
+        return print(*printed);
+    }
     BlockTerminationSignals();
     // A file-size limit then fails a save ("Disk full") instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -19,11 +48,18 @@ int main(int argc, char* argv[]) {
     // 2. The application object: the program's name and icon. Here it also watches for the
     // termination signals, so that they end the program as Exit does.
     Application application(argc, argv);
+    const velloquin::DesktopCommandLine commandLine =
+        velloquin::ReadDesktopCommandLine(argumentsOf(argc, argv));
+    if (const auto* printed = std::get_if<velloquin::PrintAndExit>(&commandLine)) {
+        return print(*printed);
+    }
     WatchTerminationSignals(application);
 
-    // 3. The main window, which creates the about box hidden, shown.
+    // 3. The main window, which creates the about box hidden, shown; then the names of the
+    // command line, which it loads or collects once the event loop runs.
     TForm1 Form1;
     Form1.show();
+    Form1.openFromCommandLine(std::get<velloquin::OpenWindow>(commandLine).names);
 
     // 4. The event loop until the main window closes or Exit ends it. Qt's widgets handle their
     // keys themselves; the Win32 loop hands each message to the windows' key handling first.

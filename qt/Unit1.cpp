@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CollectionJob.h"
@@ -110,6 +111,12 @@ void TForm1::FormCreate() {
     SaveDialog1.setInitialFolder(programFolder);
     OpenDialog1.setInitialFolder(programFolder);
     FolderDialog.setInitialFolder(programFolder);
+}
+
+void TForm1::openFromCommandLine(std::vector<std::string> names) {
+    QMetaObject::invokeMethod(
+        this, [this, names = std::move(names)] { m_logic.OpenFromCommandLine(names); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::N2Click() {

@@ -5,7 +5,8 @@
 // its slot as a tactic file. Exit ends the program at once; About shows the about box. A .pkm
 // file dropped on the window is loaded as if it had been chosen in the open dialog; a folder or
 // several matches dropped on it are collected into a folder the user chooses. A drop is refused
-// while a command is running (a dialog, the progress window or a box is up).
+// while a command is running (a dialog, the progress window or a box is up). Names given on the
+// command line are loaded or collected as a drop is.
 //
 // What each command does, and the state each slot shows, is the window logic's; this class
 // draws it with Qt's widgets and asks the user through Qt's dialogs.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileDialog.h"
 #include "WindowLogic.h"
@@ -39,6 +41,10 @@ public:
     FileDialog FolderDialog;  // where a dropped collection's tactics go
 
     TAboutBox& AboutBox() { return *m_aboutBox; }
+
+    // The names given on the program's command line (core paths), loaded or collected as the
+    // window logic says once the event loop runs, so that the window shows first.
+    void openFromCommandLine(std::vector<std::string> names);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -481,6 +482,79 @@ TEST(ActionOfDrop, LoadsOneMatchAndCollectsFoldersOrSeveralMatches) {
     }
 }
 
+// Names given on the command line: the rule both front ends hand them to once the window shows.
+TEST(ActionOfCommandLine, LoadsOneNamedFileAndTreatsTheRestAsADrop) {
+    const TempDir dir;
+    std::filesystem::create_directories(dir.path() / "saves.pkm");
+    const std::string folder = dir.path().string();
+    const struct {
+        std::vector<std::string> names;
+        DropAction action;
+        const char* why;
+    } cases[] = {
+        {{}, DropAction::Refuse, "no argument: the window opens as it always does"},
+        {{"/saves/Derby Cup.pkm"}, DropAction::Load, "one match"},
+        {{"C:\\Saves\\DERBY.PKM"}, DropAction::Load, "any case"},
+        {{"Derby.pkm.bak"}, DropAction::Load, "one file named on purpose, whatever its name"},
+        {{"gone"}, DropAction::Load, "one name that is no folder: its error is shown"},
+        {{folder}, DropAction::Collect, "a folder, as its drop"},
+        {{dir / "saves.pkm"}, DropAction::Collect, "a folder named like a match"},
+        {{"a.pkm", "b.pkm"}, DropAction::Collect, "several matches, as their drop"},
+        {{"a.pkm", "notes.txt"}, DropAction::Collect, "a match among other files"},
+        {{"notes.txt", "Derby.tac"}, DropAction::Refuse, "several names, no match, no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ActionOfCommandLine(c.names), c.action);
+    }
+}
+
+// A match named on the command line loads as a dropped one does: no dialog, its errors in the
+// error box; no name leaves the window as it starts.
+TEST_F(WindowLogicTest, AMatchNamedOnTheCommandLineLoadsAsADrop) {
+    const struct {
+        const char* why;
+        std::vector<std::string> names;  // in the scratch folder
+        SlotState slot1;
+        SlotState slot2;
+        std::vector<std::string> errors;  // {} stands for the one name's path
+    } cases[] = {
+        {"no argument", {}, S::NeverLoaded, S::NeverLoaded, {}},
+        {"two tactics", {"two.pkm"}, S::Loaded, S::Loaded, {}},
+        {"one tactic", {"one.pkm"}, S::Loaded, S::NeverLoaded, {}},
+        {"missing", {"gone.pkm"}, S::NeverLoaded, S::NeverLoaded, {"Cannot open file {}."}},
+        {"too short", {"short.pkm"}, S::NeverLoaded, S::NeverLoaded, {"Stream read error."}},
+        {"second block cut", {"cut.pkm"}, S::Loaded, S::NeverLoaded, {"Stream read error."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Program program;
+        const std::vector<std::string> started = program.window.log;
+        std::vector<std::string> names;
+        for (const std::string& name : c.names) {
+            names.push_back(dir / name);
+        }
+        program.logic.OpenFromCommandLine(names);
+        std::vector<std::string> errors = c.errors;
+        for (std::string& error : errors) {
+            if (const std::size_t at = error.find("{}"); at != std::string::npos) {
+                error.replace(at, 2, names.front());
+            }
+        }
+        EXPECT_EQ(program.window.errors, errors);
+        EXPECT_EQ(program.logic.state(1), c.slot1);
+        EXPECT_EQ(program.logic.state(2), c.slot2);
+        EXPECT_EQ(program.window.status[1], c.slot1 == S::NeverLoaded ? kNotLoaded : kLoaded);
+        EXPECT_EQ(program.window.enabled[2], c.slot2 == S::Loaded);
+        EXPECT_EQ(std::count(program.window.log.begin(), program.window.log.end(), "ask match"), 0)
+            << "no dialog";
+        if (names.empty()) {
+            EXPECT_EQ(program.window.log, started) << "nothing happens without an argument";
+        }
+        EXPECT_FALSE(program.logic.commandRunning());
+    }
+}
+
 // A collection as the window runs it: season folders and loose matches dropped, a folder chosen
 // for the tactics, the work watched until it ends, and the box that says what happened.
 class WindowCollectionTest : public ::testing::Test {
@@ -607,6 +681,18 @@ TEST_F(WindowCollectionTest, NothingElseStartsWhileACollectionRuns) {
     program.logic.Drop({dir / "saves"});
     EXPECT_EQ(program.window.log,
               (std::vector<std::string>{"ask folder", "watch collection", "summary"}));
+    EXPECT_EQ(program.logic.state(1), SlotState::NeverLoaded);
+}
+
+TEST_F(WindowCollectionTest, AFolderNamedOnTheCommandLineIsCollectedAsItsDrop) {
+    Program program;
+    program.window.log.clear();
+    program.window.folderAnswers.emplace_back(tactics());
+    program.logic.OpenFromCommandLine({dir / "saves"});
+    EXPECT_EQ(program.window.log,
+              (std::vector<std::string>{"ask folder", "watch collection", "summary"}));
+    EXPECT_EQ(FilesUnder(tactics()), (std::vector<std::string>{"Derby-1 (2).tac", "Derby-1.tac",
+                                                               "Derby-2.tac", "Mine.tac"}));
     EXPECT_EQ(program.logic.state(1), SlotState::NeverLoaded);
 }
 

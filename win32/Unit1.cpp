@@ -22,9 +22,6 @@ constexpr std::array<PixelRect, 2> kGroupBoxes{PixelRect{0, 0, 217, 49}, PixelRe
 constexpr PixelRect kStatusLabel{8, 24, 121, 19};
 constexpr PixelRect kSaveButton{152, 16, 57, 25};
 constexpr std::array<int, 2> kSaveIds{11, 12};
-// Files dropped on the window, handed from the drop target to the window logic once the drag
-// is over; lParam owns them.
-constexpr UINT kDroppedFiles = WM_APP + 1;
 
 // A small tool-window caption with the close box only and a fixed frame; the taskbar entry is
 // the application window's. No WS_CLIPCHILDREN: group boxes would then paint black under Wine.
@@ -46,6 +43,13 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
+}
+
+// The files a message of postFiles carries, owned from here on.
+std::vector<std::string> takePosted(LPARAM files) {
+    const std::unique_ptr<std::vector<std::string>> posted(
+        reinterpret_cast<std::vector<std::string>*>(files));
+    return std::move(*posted);
 }
 
 }  // namespace
@@ -196,7 +200,10 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             m_layout.applyMoved(m_window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case kDroppedFiles:
-            onDroppedFiles(lParam);
+            m_logic.Drop(takePosted(lParam));
+            return 0;
+        case kCommandLineNames:
+            m_logic.OpenFromCommandLine(takePosted(lParam));
             return 0;
         case WM_DESTROY:
             RevokeDragDrop(m_window);
@@ -329,20 +336,17 @@ bool TForm1::takesDrop(const std::vector<std::string>& files) const {
            velloquin::ActionOfDrop(files) != velloquin::DropAction::Refuse;
 }
 
-// Loads or collects once the drop is over, so that the program the files came from is not kept
+// A drop loads or collects once it is over, so that the program the files came from is not kept
 // waiting while the work runs or a box is open.
-void TForm1::postDrop(std::vector<std::string> files) {
+void TForm1::postFiles(UINT message, std::vector<std::string> files) {
     auto posted = std::make_unique<std::vector<std::string>>(std::move(files));
-    if (PostMessageW(m_window, kDroppedFiles, 0, reinterpret_cast<LPARAM>(posted.get())) != FALSE) {
+    if (PostMessageW(m_window, message, 0, reinterpret_cast<LPARAM>(posted.get())) != FALSE) {
         posted.release();
     }
 }
 
-// The open dialog keeps offering the name last chosen in it.
-void TForm1::onDroppedFiles(LPARAM files) {
-    const std::unique_ptr<std::vector<std::string>> dropped(
-        reinterpret_cast<std::vector<std::string>*>(files));
-    m_logic.Drop(*dropped);
+void TForm1::openFromCommandLine(std::vector<std::string> names) {
+    postFiles(kCommandLineNames, std::move(names));
 }
 
 void TForm1::setStatusText(int k, const std::string& text) {

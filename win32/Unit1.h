@@ -6,7 +6,7 @@
 // file dropped on the window is loaded as if it had been chosen in the open dialog; a folder or
 // several matches dropped on it are collected into a folder the user chooses. A drop is refused
 // while a command is running (a dialog, the progress window or a box is up), and the drag cursor
-// says so.
+// says so. Names given on the command line are loaded or collected as a drop is.
 //
 // The window routes its menu items, buttons and dropped files to the window logic and shows
 // what the logic tells it through WindowView.
@@ -37,6 +37,9 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     void show(int showCommand);
+    // The names given on the program's command line (core paths), loaded or collected as the
+    // window logic says once the message loop runs, so that the window shows first.
+    void openFromCommandLine(std::vector<std::string> names);
 
     // Gives the form's keyboard handling the first look at a message from the message loop:
     // true when it has been handled. Tab and Shift+Tab move the focus round the enabled
@@ -72,6 +75,11 @@ private:
         HWND tooltip = nullptr;
     };
 
+    // Files handed from the drop target, or names from the command line, to the window logic
+    // once the message loop runs; lParam owns them.
+    static constexpr UINT kDroppedFiles = WM_APP + 1;
+    static constexpr UINT kCommandLineNames = WM_APP + 2;
+
     // While a dialog, the progress window or a box is up; see Unit1.cpp.
     class ModalScope;
 
@@ -95,8 +103,7 @@ private:
     void save1Click();
     void save2Click();
     [[nodiscard]] bool takesDrop(const std::vector<std::string>& files) const;
-    void postDrop(std::vector<std::string> files);
-    void onDroppedFiles(LPARAM files);
+    void postFiles(UINT message, std::vector<std::string> files);
 
     TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
     template <typename Dialog>
@@ -116,5 +123,5 @@ private:
     velloquin::WindowLogic m_logic{*this};
     FileDropTarget m_dropTarget{
         [this](const std::vector<std::string>& files) { return takesDrop(files); },
-        [this](std::vector<std::string> files) { postDrop(std::move(files)); }};
+        [this](std::vector<std::string> files) { postFiles(kDroppedFiles, std::move(files)); }};
 };

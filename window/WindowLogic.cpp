@@ -91,13 +91,28 @@ void WindowLogic::LoadDropped(const std::string& path) {
     runCommand([this, &path] { scan(path); });
 }
 
+DropAction ActionOfCommandLine(const std::vector<std::string>& names) {
+    if (names.size() == 1 && !IsFolder(names.front())) {
+        return DropAction::Load;
+    }
+    return ActionOfDrop(names);
+}
+
 void WindowLogic::Drop(const std::vector<std::string>& files) {
-    switch (ActionOfDrop(files)) {
+    act(ActionOfDrop(files), files);
+}
+
+void WindowLogic::OpenFromCommandLine(const std::vector<std::string>& names) {
+    act(ActionOfCommandLine(names), names);
+}
+
+void WindowLogic::act(DropAction action, const std::vector<std::string>& names) {
+    switch (action) {
         case DropAction::Load:
-            LoadDropped(files.front());
+            LoadDropped(names.front());
             break;
         case DropAction::Collect:
-            Collect(CollectableItems(files));
+            Collect(CollectableItems(names));
             break;
         case DropAction::Refuse:
             break;

@@ -22,6 +22,10 @@
 // the matches found is written once into a folder the user chooses, under the names the
 // collection engine chooses, while a progress window watches the work on a thread of its own;
 // a box tells what happened. It never touches the tactic slots.
+//
+// Names given on the program's command line (a file manager's "Open with", a drop onto the
+// program's icon) reach the logic once the main window shows, and do what a drop does, except
+// that one name alone is always loaded.
 
 #include <array>
 #include <exception>
@@ -39,6 +43,11 @@ enum class SlotState { NeverLoaded, Loaded, Stale };
 // collection of those among them; anything else is refused.
 enum class DropAction { Refuse, Load, Collect };
 DropAction ActionOfDrop(const std::vector<std::string>& files);
+// What names given on the command line do: nothing when there are none; one that is not a
+// folder is loaded whatever its name, as the open dialog's answer is (it was named on purpose,
+// and a drop refuses other names only because its cursor can say so beforehand); a folder or
+// several names do what a drop of them does.
+DropAction ActionOfCommandLine(const std::vector<std::string>& names);
 
 class WindowLogic {
 public:
@@ -57,6 +66,8 @@ public:
     // Files dropped on the window: loads or collects them as ActionOfDrop says, or refuses
     // them.
     void Drop(const std::vector<std::string>& files);
+    // Names given on the command line: loads or collects them as ActionOfCommandLine says.
+    void OpenFromCommandLine(const std::vector<std::string>& names);
     // A collection of the folders and matches named: asks for the folder the tactics go to (a
     // cancel writes nothing), then writes each distinct tactic once, watched by the progress
     // window, and shows what happened.
@@ -87,6 +98,7 @@ private:
     template <typename Command>
     void runCommand(const Command& command);
 
+    void act(DropAction action, const std::vector<std::string>& names);
     void scan(const std::string& path);
     void setState(int k, SlotState state);
 

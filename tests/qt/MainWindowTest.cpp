@@ -119,6 +119,7 @@ private slots:
     void droppedFolderIsCollectedIntoTheChosenFolder();
     void escapeCancelsACollectionBetweenFiles();
     void droppedMatchLoadsAndIsNotRemembered();
+    void matchOfTheCommandLineLoadsOnceTheEventLoopRuns();
     void dropIsRefusedWhileADialogOrTheErrorBoxIsUp();
     void saveTooltipShowsOnlyWhileEnabled();
     void enterPressesTheFocusedSaveButton();
@@ -622,6 +623,32 @@ void TestMainWindow::droppedMatchLoadsAndIsNotRemembered() {
     QCOMPARE(errors.shown()->text, QStringLiteral("Cannot open file ") + missing + '.');
     QCOMPARE(form.OpenDialog1.fileName(), QString());
     QVERIFY(!Component<QPushButton>(form, "save1")->isEnabled());
+}
+
+// A name given on the command line loads as a drop does, once the event loop runs, so that the
+// window shows first; an unreadable one ends in the error box.
+void TestMainWindow::matchOfTheCommandLineLoadsOnceTheEventLoopRuns() {
+    TempDir dir;
+    const std::string match = dir / "Derby Cup.pkm";
+    WriteBytes(match, ReadBytes(SampleMatchPath().toStdString()));
+    TForm1 form;
+    form.show();
+    form.openFromCommandLine({match});
+    QCOMPARE(Component<QLabel>(form, "st1")->text(), kNotLoaded);
+    QTRY_COMPARE(Component<QLabel>(form, "st2")->text(), kLoaded);
+    QCOMPARE(Component<QLabel>(form, "st1")->text(), kLoaded);
+    QVERIFY(Component<QPushButton>(form, "save1")->isEnabled());
+    QVERIFY(Component<QPushButton>(form, "save2")->isEnabled());
+    QCOMPARE(form.OpenDialog1.fileName(), QString());
+
+    TForm1 unreadable;
+    ErrorBoxWatcher errors;
+    unreadable.openFromCommandLine({dir / "gone.pkm"});
+    QTRY_VERIFY(errors.shown());
+    QCOMPARE(errors.shown()->text,
+             QStringLiteral("Cannot open file ") + fromStd(dir / "gone.pkm") + '.');
+    QCOMPARE(errors.shown()->owner, &unreadable);
+    QCOMPARE(Component<QLabel>(unreadable, "st1")->text(), kNotLoaded);
 }
 
 // A drop that arrives while the open dialog or an error box is up is refused at once (the

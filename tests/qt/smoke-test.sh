@@ -3,9 +3,10 @@
 # window (under a window manager, to check that its frame is centred) and saves screenshots:
 # the window as it starts, the window after Match > Load of the example match beside the
 # program (typed into the real open dialog, after a close request to the main window that must
-# leave it open), and the about box (Alt+A); then both windows again
-# at QT_SCALE_FACTOR 1.5 and 2.
+# leave it open), and the about box (Alt+A).
 # Then Exit (Alt+E, with the about box still open) must end the program at once with status 0.
+# Started again with a match named on its command line, it shows the same loaded window; with a
+# missing one, the error box. Then both windows again at QT_SCALE_FACTOR 1.5 and 2.
 #
 #   smoke-test.sh PROGRAM SCREENSHOT_FOLDER
 set -euo pipefail
@@ -81,6 +82,49 @@ xdotool windowfocus --sync "$main"
 xdotool key alt+e
 wait_for_end "$pid" || {
     echo "smoke-test: Exit did not end the program" >&2
+    exit 1
+}
+wait "$pid"
+
+# Started with a match named on its command line, as the desktop entry's Exec line starts it
+# from a file manager: the window shows it loaded, as after Match > Load of it, with no dialog;
+# an unreadable one is named in the error box.
+cp "$(dirname "$program")/sample.pkm" "$work/Derby Cup.pkm"
+QT_QPA_PLATFORM=xcb "$program" "$work/Derby Cup.pkm" &
+pid=$!
+on_exit "kill $pid 2>/dev/null"
+main=$(window_titled "Velloquin by Haldrune")
+sleep 0.5
+import -window "$main" "$folder/main-window-opened.png"
+# Left of the Save as... buttons, the picture of the window after Match > Load: the captions and
+# both "Status: loaded". The buttons differ: a window that shows with a button enabled focuses it.
+for picture in "$folder/main-window-opened.png" "$(dirname "$0")/../../docs/pictures/qt-main-window.png"; do
+    convert "$picture" -crop 150x+0+0 +repage "$work/left-of-$(basename "$picture")"
+done
+differing=$(compare -metric AE "$work/left-of-main-window-opened.png" \
+    "$work/left-of-qt-main-window.png" null: 2>&1 || true)
+[ "$differing" = 0 ] || x11_fail "the window started with a match is not the loaded window ($differing pixels differ)"
+xdotool windowfocus --sync "$main"
+xdotool key alt+e
+wait_for_end "$pid" || {
+    echo "smoke-test: Exit did not end the program started with a match" >&2
+    exit 1
+}
+wait "$pid"
+QT_QPA_PLATFORM=xcb "$program" "$work/Gone Cup.pkm" &
+pid=$!
+on_exit "kill $pid 2>/dev/null"
+error=$(window_titled "Velloquin")
+sleep 0.5
+import -window "$error" "$folder/error-box-opened.png"
+xdotool windowfocus --sync "$error"
+xdotool key Return
+wait_until_gone "$error"
+main=$(window_titled "Velloquin by Haldrune")
+xdotool windowfocus --sync "$main"
+xdotool key alt+e
+wait_for_end "$pid" || {
+    echo "smoke-test: Exit did not end the program after the error box" >&2
     exit 1
 }
 wait "$pid"

@@ -4,8 +4,8 @@
 # typed into the save dialog and compared byte for byte with pkm2tac's file, a missing match
 # and its error box, the about box (Esc, Shift+Enter and Ctrl+Enter do nothing, Enter and the
 # close box hide it, it comes back where it was left, its mail link), Exit with the about box
-# open, and the close box of the main window. Screenshots of every window land in
-# BUILD_DIR/screenshots.
+# open, the close box of the main window, and a match named on the command line. Screenshots of
+# every window land in BUILD_DIR/screenshots.
 #
 #   window-test.sh BUILD_DIR VELLOQUIN_EXE WINDOW_DRIVER_EXE PKM2TAC_EXE
 set -euo pipefail
@@ -288,9 +288,10 @@ await_lines() {
 }
 
 echo "window-test: X display $DISPLAY, Wine prefix $WINEPREFIX"
-# Starts the program from the scratch folder; its diagnostics go to a log there.
+# Starts the program from the scratch folder with the arguments given; its diagnostics go to a
+# log there.
 start_program() {
-    (cd "$work" && exec "$wine" "$program" 2>>"$work/velloquin.log") &
+    (cd "$work" && exec "$wine" "$program" "$@" 2>>"$work/velloquin.log") &
     pid=$!
     on_exit "kill $pid 2>/dev/null"
 }
@@ -759,6 +760,43 @@ start_program
 await "$main" >/dev/null
 "$wine" "$driver" syscommand TApplication close
 await_exit "Close on the taskbar button"
+
+# Started with a match named on its command line, as Explorer's "Open with" and a drop onto the
+# program's icon start it (the name quoted, a space and letters outside ASCII in it): the window
+# shows it loaded, with no dialog. A missing one is named in the error box.
+opened="Copa Ñandú 2005.pkm"
+cp "$folder/sample.pkm" "$work/$opened"
+start_program "$(windows_path "$work/$opened")"
+listing=$(await "$main" 'Status: loaded.* 8,72 ')
+expect_lines "$listing" \
+    'control Static "Status: loaded" enabled visible 8,24 121x19' \
+    'control Button "Save as..." enabled visible 152,16 57x25' \
+    'control Static "Status: loaded" enabled visible 8,72 121x19' \
+    'control Button "Save as..." enabled visible 152,64 57x25'
+[ "$(count_windows "Open")" = 0 ] || fail "a match named on the command line opened the dialog"
+screenshot "$main" main-window-opened
+keys_to "$main" Escape alt+e
+await_exit "Exit after a match named on the command line"
+start_program "$(windows_path "$work/Gone Ñandú.pkm")"
+listing=$(await "Velloquin" 'control Static "Cannot open file .*Gone Ñandú\.pkm\."')
+screenshot "Velloquin" error-box-opened
+keys_to "Velloquin" Return
+await_gone "Velloquin"
+expect_lines "$(await "$main")" 'control Static "Status: not loaded" enabled visible 8,24 121x19'
+keys_to "$main" Escape alt+e
+await_exit "Exit after a missing match named on the command line"
+# --version and a usage error print on the redirected output, open no window and end with 0
+# and 2.
+version=$("$wine" "$program" --version) || fail "--version ended with status $?"
+[[ $version =~ ^velloquin\ \(Velloquin\)\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    fail "--version printed: $version"
+status=0
+usage=$("$wine" "$program" -h 2>&1 >/dev/null) || status=$?
+if [ "$status" != 2 ] || [ "${usage%%$'\n'*}" != "velloquin: unknown option '-h'" ]; then
+    fail "-h ended with status $status, printing: $usage"
+fi
+[ "$(count_windows "$main")" = 0 ] || fail "--version or -h opened the main window"
+
 # At 120, 144 and 192 DPI (the prefix's LogPixels) the windows lay themselves out at the
 # layout's pixels times DPI/96: the main window's client area within a pixel of 217 x 97 times
 # the scale, the about box's labels apart and inside the panel.
