@@ -560,20 +560,23 @@ slots=$(controls "$main" | sed -E '1s/ at .*//')
 folder_dialog="Choose the folder for the tactics"
 
 # Drops $1 from the drag source onto the main window and waits for the folder dialog it opens.
-# Now and then, on a busy machine, Wine answers the first position of a drag and hears nothing
-# more of it, so the drop never reaches the window: that drag is made once more.
+# Now and then Wine answers the first position of a drag and hears nothing more of it, so the
+# drop never reaches the window and the drag source is left with no answer or a stale one:
+# that drag is made once more, and a second failure fails the test.
 drop_to_collect() {
     local answer
     for _ in 1 2; do
         answer=$(drag_to_main "$1")
-        [ "$answer" = accepted ] || fail "the drop of $1 was answered: $answer"
-        for _ in $(seq 50); do
-            [ "$(count_windows "$folder_dialog")" = 1 ] && return 0
-            sleep 0.2
-        done
-        echo "window-test: no folder dialog 10 s after the drop of $1; dragging it again" >&2
+        if [ "$answer" = accepted ]; then
+            for _ in $(seq 50); do
+                [ "$(count_windows "$folder_dialog")" = 1 ] && return 0
+                sleep 0.2
+            done
+        fi
+        echo "window-test: the drop of $1 was answered \"$answer\" and opened no folder dialog; dragging it again" >&2
+        sleep 1
     done
-    fail "the drop of $1 opened no folder dialog"
+    fail "the drop of $1 opened no folder dialog (answered: $answer)"
 }
 
 # Chooses folder $1 in the folder dialog by typing its Windows path; a screenshot as $2.
