@@ -8,9 +8,10 @@
 // The POSIX rows start as the system's own functions. The rows after them are the calls the save
 // makes beyond POSIX, where the system offers them: unnamed files, renames that never replace or
 // that swap two names, space reserved ahead, extended attributes, the append-only and immutable
-// flags of folders. FileCallsLinux.cpp fills them with Linux's calls; FileCallsPlainPosix.cpp,
-// for other POSIX systems (and for the tests that run the save without them on Linux), answers
-// each as a system that lacks it would, so the save takes its plain POSIX way instead.
+// flags of folders. They start as the answers of a system that lacks each of them
+// (FileCallsPlainPosix.cpp), so that the save takes its plain POSIX way; on Linux, Calls() fills
+// them with Linux's calls (FileCallsLinux.cpp), and a test puts the plain answers back with
+// AnswerAsPlainPosix to run the save as other POSIX systems do.
 //
 // Each returns what the system call returns and sets errno as it does.
 
@@ -27,6 +28,20 @@
 #include <cstdio>
 
 namespace velloquin::FileCalls {
+
+// What a POSIX system without the calls beyond POSIX answers for each of them.
+namespace PlainPosix {
+int openUnnamed(int folder, mode_t mode);
+int nameUnnamed(int fd, int folder, const char* name);
+int renameWithoutReplacing(int folder, const char* from, const char* to);
+int exchange(int folder, const char* a, const char* b);
+bool folderKeepsItsNames(int folder);
+int reserveSpace(int fd, off_t size);
+ssize_t listAttributes(int fd, char* names, std::size_t size);
+ssize_t getAttribute(int fd, const char* name, void* value, std::size_t size);
+int setAttribute(int fd, const char* name, const void* value, std::size_t size);
+int removeAttribute(int fd, const char* name);
+}  // namespace PlainPosix
 
 struct Table {
     decltype(&::open) open = ::open;
@@ -58,35 +73,41 @@ struct Table {
 
     // A new file without a name in the folder, open for writing; -1 with EOPNOTSUPP where the
     // system has none.
-    int (*openUnnamed)(int folder, mode_t mode);
+    int (*openUnnamed)(int folder, mode_t mode) = PlainPosix::openUnnamed;
 
     // Gives the unnamed file fd a name in the folder; fails with EEXIST when the name is taken.
-    int (*nameUnnamed)(int fd, int folder, const char* name);
+    int (*nameUnnamed)(int fd, int folder, const char* name) = PlainPosix::nameUnnamed;
 
     // Renames within the folder unless `to` exists (EEXIST); EINVAL where no such rename exists.
-    int (*renameWithoutReplacing)(int folder, const char* from, const char* to);
+    int (*renameWithoutReplacing)(int folder, const char* from,
+                                  const char* to) = PlainPosix::renameWithoutReplacing;
 
     // Swaps the files of two names within the folder in one step; EINVAL where no such rename
     // exists.
-    int (*exchange)(int folder, const char* a, const char* b);
+    int (*exchange)(int folder, const char* a, const char* b) = PlainPosix::exchange;
 
     // Whether the folder's names are fixed (the folder is append-only or immutable), so that no
     // name in it may be removed or replaced; false where the system cannot tell.
-    bool (*folderKeepsItsNames)(int folder);
+    bool (*folderKeepsItsNames)(int folder) = PlainPosix::folderKeepsItsNames;
 
     // Reserves disk space for size bytes of fd without changing its size; EOPNOTSUPP where the
     // system cannot.
-    int (*reserveSpace)(int fd, off_t size);
+    int (*reserveSpace)(int fd, off_t size) = PlainPosix::reserveSpace;
 
     // The extended attributes of fd, as the Linux calls of the same names have them; ENOTSUP
     // where the system has none.
-    ssize_t (*listAttributes)(int fd, char* names, std::size_t size);
-    ssize_t (*getAttribute)(int fd, const char* name, void* value, std::size_t size);
-    int (*setAttribute)(int fd, const char* name, const void* value, std::size_t size);
-    int (*removeAttribute)(int fd, const char* name);
+    ssize_t (*listAttributes)(int fd, char* names, std::size_t size) = PlainPosix::listAttributes;
+    ssize_t (*getAttribute)(int fd, const char* name, void* value,
+                            std::size_t size) = PlainPosix::getAttribute;
+    int (*setAttribute)(int fd, const char* name, const void* value,
+                        std::size_t size) = PlainPosix::setAttribute;
+    int (*removeAttribute)(int fd, const char* name) = PlainPosix::removeAttribute;
 };
 
 // The table the save, the match reading and the folder reading use.
 Table& Calls();
+
+// Sets the rows beyond POSIX of table to a plain POSIX system's answers, leaving the others.
+void AnswerAsPlainPosix(Table& table);
 
 }  // namespace velloquin::FileCalls

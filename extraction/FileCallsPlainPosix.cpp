@@ -13,6 +13,10 @@ int unsupported(int error) {
     return -1;
 }
 
+}  // namespace
+
+namespace PlainPosix {
+
 int openUnnamed(int /*folder*/, mode_t /*mode*/) {
     return unsupported(EOPNOTSUPP);
 }
@@ -60,22 +64,20 @@ int removeAttribute(int /*fd*/, const char* /*name*/) {
     return unsupported(ENOTSUP);
 }
 
-}  // namespace
+}  // namespace PlainPosix
 
-Table& Calls() {
-    static Table table{
-        .openUnnamed = openUnnamed,
-        .nameUnnamed = nameUnnamed,
-        .renameWithoutReplacing = renameWithoutReplacing,
-        .exchange = exchange,
-        .folderKeepsItsNames = folderKeepsItsNames,
-        .reserveSpace = reserveSpace,
-        .listAttributes = listAttributes,
-        .getAttribute = getAttribute,
-        .setAttribute = setAttribute,
-        .removeAttribute = removeAttribute,
-    };
-    return table;
+void AnswerAsPlainPosix(Table& table) {
+    const Table plain;
+    table.openUnnamed = plain.openUnnamed;
+    table.nameUnnamed = plain.nameUnnamed;
+    table.renameWithoutReplacing = plain.renameWithoutReplacing;
+    table.exchange = plain.exchange;
+    table.folderKeepsItsNames = plain.folderKeepsItsNames;
+    table.reserveSpace = plain.reserveSpace;
+    table.listAttributes = plain.listAttributes;
+    table.getAttribute = plain.getAttribute;
+    table.setAttribute = plain.setAttribute;
+    table.removeAttribute = plain.removeAttribute;
 }
 
 }  // namespace velloquin::FileCalls

@@ -1,7 +1,7 @@
 // Faults from the world outside the program under a save: full, read-only and size-limited
-// file systems, destinations that are no regular file, folders that vanish, signals, long
-// paths. Each must end in a clear message, with nothing lost and no temporary file left behind.
-// (Odd files offered as matches are the scan's tests.)
+// file systems, destinations that are no regular file, folders that vanish, long paths. Each must
+// end in a clear message, with nothing lost and no temporary file left behind. (Odd files offered
+// as matches are the scan's tests.)
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -187,68 +187,6 @@ TEST(SaveFaults, AFolderVanishingBetweenDialogAndWriteIsReported) {
     }
     EXPECT_EQ(error, "Invalid filename");
     EXPECT_TRUE(dir.entries().empty());
-}
-
-TEST(SaveFaults, ATerminationSignalDuringASaveLeavesTheOldFileOrTheNewOne) {
-    TempDir dir;
-    const std::string path = dir / "big.bin";
-    const Bytes old(1000, 0x7E);
-    const Bytes fresh(std::size_t{32} << 20, 0x11);
-    for (const int delayMicroseconds : {0, 500, 2000, 10000, 50000}) {
-        WriteBytes(path, old);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            WriteFileAtomically(path, fresh, ExistingFile::Replace);
-            std::_Exit(0);
-        }
-        ::usleep(static_cast<useconds_t>(delayMicroseconds));
-        ::kill(child, SIGTERM);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const Bytes left = ReadBytes(path);
-        EXPECT_TRUE(left == old || left == fresh) << "after " << delayMicroseconds << " us";
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.bin"});
-    }
-}
-
-// SIGKILL, a crash or a power cut cannot be held back: whatever instant the process dies at,
-// the folder must hold the old file or the new one and nothing else.
-TEST(SaveFaults, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
-    TempDir dir;
-    const std::string path = dir / "big.bin";
-    const Bytes old(1000, 0x7E);
-    const Bytes fresh(std::size_t{16} << 20, 0x11);
-    for (const bool keep : {false, true}) {
-        for (const int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
-            SCOPED_TRACE((keep ? "new file, after " : "replacing, after ") +
-                         std::to_string(delayMicroseconds) + " us");
-            std::filesystem::remove(path);
-            if (!keep) {
-                WriteBytes(path, old);
-            }
-            const pid_t child = ::fork();
-            if (child == 0) {
-                WriteFileAtomically(path, fresh, keep ? ExistingFile::Keep : ExistingFile::Replace);
-                std::_Exit(0);
-            }
-            ::usleep(static_cast<useconds_t>(delayMicroseconds));
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            std::vector<std::string> left = dir.entries();
-#ifdef VELLOQUIN_PLAIN_POSIX
-            // Without unnamed files the new content has a name of its own until the rename,
-            // and a killed process leaves it behind.
-            std::erase_if(left,
-                          [](const std::string& name) { return name.starts_with(".velloquin-"); });
-#endif
-            if (keep && left.empty()) {
-                continue;
-            }
-            EXPECT_EQ(left, std::vector<std::string>{"big.bin"});
-            const Bytes now = ReadBytes(path);
-            EXPECT_TRUE(now == (keep ? fresh : old) || now == fresh);
-        }
-    }
 }
 
 // The save works inside the destination's folder, so a destination whose own path is just

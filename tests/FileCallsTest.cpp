@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "FileCalls.h"
 #include "MatchBuilder.h"
 #include "SaveFixtures.h"
+#include "StagedCalls.h"
 #include "TempDir.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -24,18 +24,6 @@ namespace velloquin {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Puts the table back as it was when the test changed it.
-class StagedCalls {
-public:
-    StagedCalls() : m_saved(FileCalls::Calls()) {}
-    StagedCalls(const StagedCalls&) = delete;
-    StagedCalls& operator=(const StagedCalls&) = delete;
-    ~StagedCalls() { FileCalls::Calls() = m_saved; }
-
-private:
-    FileCalls::Table m_saved;
-};
 
 int failWith(int error) {
     errno = error;

@@ -171,9 +171,6 @@ TEST(SaveKeepsWhatTheUserSet, AnUnprivilegedCallerMeetsEachKindOfDestination) {
 }
 
 TEST(SaveKeepsWhatTheUserSet, TheAclAndExtendedAttributesStayAndNoneIsInherited) {
-#ifdef VELLOQUIN_PLAIN_POSIX
-    GTEST_SKIP() << "extended attributes are carried over only with the Linux calls";
-#endif
     const OldTactic old;
     const std::string acl = AccessAcl(0640, kOtherThrowawayId);
     if (::setxattr(old.path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
