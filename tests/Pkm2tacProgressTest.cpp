@@ -1,80 +1,22 @@
-// pkm2tac's progress line as a user sees it: the real program on a pseudo-terminal, its reads
-// slowed down by the fault library so that the run takes a few seconds, and the same run with
-// standard error in a pipe.
+// pkm2tac's progress line as a user sees it: a run over a few matches, in process, on a
+// terminal whose clock moves a third of a second each time the run looks at it, so that the run
+// looks long enough to show its progress.
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MatchBuilder.h"
-#include "Pkm2tacRuns.h"
+#include "Pkm2tac.h"
+#include "ScopedCurrentFolder.h"
 #include "TempDir.h"
 
 namespace velloquin {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// Each read of a match waits this long: a small match takes two reads (its bytes, then the
-// end of the file), so each match takes about half a second.
-constexpr const char* kSlowReads = "VELLOQUIN_FAULTS=slow-read=250";
-
-// `env` with the fault library preloaded, ahead of the program.
-std::vector<std::string> SlowReader() {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // A sanitized pkm2tac must accept a library loaded ahead of its runtime.
-    const std::string asanOptions = std::string(asan != nullptr ? asan : "") +
-                                    (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
-    std::vector<std::string> words = PreloadWords(FAULT_SHIM_PATH);
-    words.insert(words.begin(), "env");
-    words.insert(words.end(), {kSlowReads, "ASAN_OPTIONS=" + asanOptions});
-    return words;
-}
-
-struct TerminalRun {
-    std::string shown;  // everything written to the terminal, its "\r\n" turned into "\n"
-    int status = -1;
-};
-
-// Runs pkm2tac, slowed down, with a terminal of 24 × 100 as its standard output and error.
-TerminalRun RunSlowlyOnATerminal(const std::vector<std::string>& args, const fs::path& cwd) {
-    int terminal = -1;
-    winsize size{24, 100, 0, 0};
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
-    if (child == 0) {
-        ::chdir(cwd.c_str());
-        std::vector<std::string> words = SlowReader();
-        words.emplace_back(PKM2TAC_PATH);
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        std::_Exit(127);
-    }
-    TerminalRun run;
-    char buffer[1024];
-    for (ssize_t count = 0; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) {
-        run.shown.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(terminal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t at = 0; (at = run.shown.find("\r\n", at)) != std::string::npos;) {
-        run.shown.erase(at, 1);
-    }
-    return run;
-}
 
 // What stays on the screen once the text has been written to it: a carriage return goes back
 // to the start of the line, later characters cover earlier ones, trailing blanks are dropped.
@@ -124,10 +66,33 @@ const std::string kSummary =
     "pkm2tac: 4 matches: 4 with tactics, 0 without, 0 unreadable; 4 tactics found: 3 written, 0 "
     "already in the folder, 1 repeated in this run, 0 failed.\n";
 
+struct TerminalRun {
+    std::string shown;  // what standard output and error wrote to the one screen
+    int status = -1;
+};
+
+// Runs pkm2tac in dir with both streams on a terminal of 100 columns, or with standard error
+// elsewhere, and a clock that moves on by a third of a second each time it is read.
+TerminalRun RunLongOnATerminal(const std::vector<std::string>& args, const TempDir& dir,
+                               bool errOnTheTerminal = true) {
+    const ScopedCurrentFolder inDir(dir.path());
+    std::chrono::steady_clock::time_point now{};
+    Terminals terminals{.out = true,
+                        .err = errOnTheTerminal,
+                        .errColumns = errOnTheTerminal ? 100 : 0,
+                        .clock = [&now] { return now += std::chrono::milliseconds(333); }};
+    std::istringstream in;
+    std::ostringstream screen;
+    std::ostringstream elsewhere;
+    const int status =
+        RunPkm2tac(args, in, screen, errOnTheTerminal ? screen : elsewhere, terminals);
+    return {screen.str() + elsewhere.str(), status};
+}
+
 TEST(Pkm2tacProgress, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
     const TempDir dir;
     MakeMatches(dir);
-    const TerminalRun run = RunSlowlyOnATerminal(kArgs, dir.path());
+    const TerminalRun run = RunLongOnATerminal(kArgs, dir);
     EXPECT_EQ(run.status, 0) << run.shown;
     // Drawn once the run has taken a second: by the last match at the latest.
     EXPECT_NE(run.shown.find("\rpkm2tac: 3 of 4 matches done, reading m4.pkm"), std::string::npos)
@@ -136,24 +101,15 @@ TEST(Pkm2tacProgress, ALongRunShowsItsProgressOnATerminalAndClearsIt) {
     EXPECT_EQ(Screen(run.shown), kLines + kSummary + "\n");
 }
 
-TEST(Pkm2tacProgress, NothingOfItWhenQuiet) {
+TEST(Pkm2tacProgress, NothingOfItWhenQuietOrWhenStandardErrorIsNoTerminal) {
     const TempDir dir;
     MakeMatches(dir);
-    std::vector<std::string> args = kArgs;
-    args.insert(args.begin(), "-q");
-    const TerminalRun run = RunSlowlyOnATerminal(args, dir.path());
-    EXPECT_EQ(run.status, 0) << run.shown;
-    EXPECT_EQ(run.shown, "");
-}
-
-TEST(Pkm2tacProgress, NothingOfItWhenStandardErrorIsNoTerminal) {
-    const TempDir dir;
-    MakeMatches(dir);
-    const ProgramResult result = RunPkm2tacProgram(kArgs, dir.path(), {}, SlowReader());
-    EXPECT_GT(result.seconds, 1.5) << "the run must be long enough to show progress";
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, kLines);
-    EXPECT_EQ(result.err, kSummary);
+    std::vector<std::string> quiet = kArgs;
+    quiet.insert(quiet.begin(), "-q");
+    EXPECT_EQ(RunLongOnATerminal(quiet, dir).shown, "");
+    const TempDir again;
+    MakeMatches(again);
+    EXPECT_EQ(RunLongOnATerminal(kArgs, again, false).shown, kLines + kSummary);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ public:
           m_out(out),
           m_err(err),
           m_terminals(terminals),
-          m_progress(err, out, options.quiet ? 0 : terminals.errColumns),
+          m_progress(err, out, options.quiet ? 0 : terminals.errColumns, terminals.clock),
           m_collector(rulesOf(options)) {}
 
     int run() {

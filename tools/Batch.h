@@ -9,9 +9,11 @@
 // or a list that cannot be read, which ends the run before any match is read. A run over more
 // than one match ends with a summary line on err, unless quiet.
 
+#include <chrono>
 #include <iosfwd>
 
 #include "Options.h"
+#include "ProgressLine.h"
 
 namespace velloquin {
 
@@ -23,6 +25,8 @@ struct Terminals {
     // The width of the terminal standard error goes to, where a long run draws its progress
     // line; 0 when standard error is no terminal (or, on Windows, no console).
     int errColumns = 0;
+    // Where the progress line reads the time from, so that a test can make a run look long.
+    ProgressLine::Clock clock = std::chrono::steady_clock::now;
 };
 
 // Returns the exit status: 0 when every requested tactic of every match was written, found
