@@ -2,9 +2,9 @@
 
 // The two ways the pkm2tac tests run it: in process, through RunPkm2tac with string streams,
 // for everything its code decides; and as the built program, for what only a process shows
-// (exit through a signal, a standard output that fails, limits, preloaded faults, a terminal).
+// (exit through a signal, a standard output that fails, limits, another user's links, a
+// terminal).
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -35,19 +35,6 @@ inline ProgramResult RunPkm2tacProgram(const std::vector<std::string>& args,
                                        const std::string& stdoutPath = {},
                                        const std::vector<std::string>& launcher = {}) {
     return RunProgram(PKM2TAC_PATH, args, cwd, stdoutPath, launcher);
-}
-
-// The environment words (for `env`) that preload library into a program. The dynamic loader
-// splits LD_PRELOAD at spaces as well as colons, so a library in a folder whose path holds a
-// space is named by its file name alone and found through LD_LIBRARY_PATH, which only colons
-// split.
-inline std::vector<std::string> PreloadWords(const std::filesystem::path& library) {
-    const char* searched = std::getenv("LD_LIBRARY_PATH");
-    std::string path = library.parent_path().string();
-    if (searched != nullptr && *searched != '\0') {
-        path += std::string(":") + searched;
-    }
-    return {"LD_LIBRARY_PATH=" + path, "LD_PRELOAD=" + library.filename().string()};
 }
 
 }  // namespace velloquin

@@ -1,23 +1,30 @@
 // pkm2tac saving as a careful user and a hostile one would find it: links planted in shared
 // folders, one run writing the same name twice, file systems without the usual guarantees,
 // failing system calls, memory running out, names that would drive a terminal. Run in process,
-// but as another user, with preloaded faults and on a terminal, which need the real program.
+// with faults staged through the save's table of system calls and as another user in a child
+// process; links planted by other users and a terminal run the real program.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FileCalls.h"
 #include "MatchBuilder.h"
+#include "NewFails.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
+#include "StagedCalls.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
@@ -259,48 +266,204 @@ TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
     }
 }
 
-// The launcher that starts pkm2tac with the fault library and the faults given. The library is
-// the copy the unprivileged caller may load too.
-std::vector<std::string> WithFaults(const std::string& faults) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // A sanitized pkm2tac must accept a library loaded ahead of its runtime.
-    const std::string asanOptions = std::string(asan != nullptr ? asan : "") +
-                                    (asan != nullptr ? ":" : "") + "verify_asan_link_order=0";
-    std::vector<std::string> words = PreloadWords(RunnableByUnprivileged(FAULT_SHIM_PATH));
-    words.insert(words.begin(), "env");
-    words.insert(words.end(), {"VELLOQUIN_FAULTS=" + faults, "ASAN_OPTIONS=" + asanOptions});
-    return words;
+// What a file system or another program does under a run of pkm2tac in process, staged through
+// the save's table of system calls.
+struct Faults {
+    bool noUnnamedFiles = false;
+    bool noRenamesThatKeepOrSwap = false;  // neither RENAME_NOREPLACE nor RENAME_EXCHANGE
+    bool noHardLinks = false;
+    // Each flush, close or write of a file being written fails with these, where not 0; a close
+    // that fails closes the file all the same, as NFS reporting a failed write-back does.
+    int flushError = 0;
+    int closeError = 0;
+    int writeError = 0;
+    bool shortWrites = false;  // each write of a file writes 7 bytes at most
+    int modeError = 0;         // fchmod fails so, as where the file system cannot hold a mode
+    // Another program renames this (a path) to that just before the first flush of a file.
+    std::string moveFrom{};
+    std::string moveTo{};
+};
+
+// The faults of the run, what the run met, and the table's rows as they were.
+Faults g_faults;
+bool g_moved = false;
+std::vector<mode_t> g_modesWritten;            // the file's mode at each write of it
+std::vector<std::string> g_replacedWhileOpen;  // names a rename replaced while a file was open
+FileCalls::Table g_rows;
+
+int failWith(int error) {
+    errno = error;
+    return -1;
+}
+
+bool isWrittenFile(int fd) {
+    struct stat status {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+// A FUSE file system keeps a file that is replaced while open as a visible .fuse_hidden… file
+// until it is closed: the names that a rename would replace so are recorded.
+void recordIfOpen(int folder, const char* name) {
+    struct stat target {};
+    if (::fstatat(folder, name, &target, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(target.st_mode)) {
+        return;
+    }
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat open {};
+        if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == target.st_dev &&
+            open.st_ino == target.st_ino) {
+            g_replacedWhileOpen.emplace_back(name);
+            return;
+        }
+    }
+}
+
+int flush(int fd) {
+    if (g_faults.flushError != 0 && isWrittenFile(fd)) {
+        return failWith(g_faults.flushError);
+    }
+    if (!g_faults.moveFrom.empty() && !g_moved && isWrittenFile(fd)) {
+        g_moved = true;
+        fs::rename(g_faults.moveFrom, g_faults.moveTo);
+    }
+    return g_rows.fsync(fd);
+}
+
+int closeFile(int fd) {
+    const bool fails = g_faults.closeError != 0 && isWrittenFile(fd);
+    const int result = g_rows.close(fd);
+    return fails ? failWith(g_faults.closeError) : result;
+}
+
+ssize_t writeFile(int fd, const void* bytes, std::size_t count) {
+    if (isWrittenFile(fd)) {
+        struct stat status {};
+        ::fstat(fd, &status);
+        g_modesWritten.push_back(status.st_mode & 07777);
+        if (g_faults.writeError != 0) {
+            return failWith(g_faults.writeError);
+        }
+        if (g_faults.shortWrites) {
+            count = std::min<std::size_t>(count, 7);
+        }
+    }
+    return g_rows.write(fd, bytes, count);
+}
+
+// Stages faults for as long as it lives.
+class StagedFaults {
+public:
+    explicit StagedFaults(const Faults& faults) {
+        g_faults = faults;
+        g_moved = false;
+        g_modesWritten.clear();
+        g_replacedWhileOpen.clear();
+        FileCalls::Table& calls = FileCalls::Calls();
+        if (faults.noUnnamedFiles) {
+            calls.openUnnamed = FileCalls::PlainPosix::openUnnamed;
+        }
+        if (faults.noRenamesThatKeepOrSwap) {
+            calls.renameWithoutReplacing = FileCalls::PlainPosix::renameWithoutReplacing;
+            calls.exchange = FileCalls::PlainPosix::exchange;
+        }
+        if (faults.noHardLinks) {
+            calls.linkat = [](int, const char*, int, const char*, int) noexcept {
+                return failWith(EPERM);
+            };
+        }
+        if (faults.modeError != 0) {
+            calls.fchmod = [](int, mode_t) noexcept { return failWith(g_faults.modeError); };
+        }
+        g_rows = calls;
+        calls.fsync = flush;
+        calls.close = closeFile;
+        calls.write = writeFile;
+        calls.renameat = [](int from, const char* oldName, int to, const char* newName) noexcept {
+            recordIfOpen(to, newName);
+            return g_rows.renameat(from, oldName, to, newName);
+        };
+        calls.renameWithoutReplacing = [](int folder, const char* from, const char* to) {
+            recordIfOpen(folder, to);
+            return g_rows.renameWithoutReplacing(folder, from, to);
+        };
+    }
+
+private:
+    StagedCalls m_restore;  // made first, so that it keeps the table as it was
+};
+
+const Faults kNoNoReplace = {
+    .noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true, .noHardLinks = true};
+
+// Runs pkm2tac in process in cwd with faults staged.
+ProgramResult RunPkm2tacWithFaults(const std::vector<std::string>& args, const fs::path& cwd,
+                                   const Faults& faults) {
+    const StagedFaults staged(faults);
+    return RunPkm2tacInProcess(args, cwd);
 }
 
 TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNewOne) {
-    constexpr const char* kNoNoReplace = "renameat2=EINVAL,link=EPERM,tmpfile=EOPNOTSUPP";
     enum class After { Old, New, Nothing };
     const struct {
-        const char* faults;
+        const char* what;
+        Faults faults;
         bool oldExists;
         bool force;
         std::string error;
         After after;
+        std::size_t newFailsFrom = 0;  // operator new fails from this many bytes, where not 0
     } cases[] = {
-        {kNoNoReplace, false, false, "", After::New},
-        {kNoNoReplace, true, false,
+        {"no unnamed files, no-clobber renames or hard links", kNoNoReplace, false, false, "",
+         After::New},
+        {"no unnamed files, no-clobber renames or hard links", kNoNoReplace, true, false,
          "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n", After::Old},
-        {kNoNoReplace, true, true, "", After::New},
-        {"fsync=EIO", true, true, "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n", After::Old},
-        {"fsync=EIO", false, false, "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n", After::Nothing},
-        {"fsync=EIO,tmpfile=EOPNOTSUPP", true, true, "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
+        {"no unnamed files, no-clobber renames or hard links", kNoNoReplace, true, true, "",
+         After::New},
+        {"the flush fails",
+         {.flushError = EIO},
+         true,
+         true,
+         "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
          After::Old},
-        {"close=EIO,tmpfile=EOPNOTSUPP", true, true, "pkm2tac: m.pkm: m-1.tac: I/O error 1.\n",
+        {"the flush fails",
+         {.flushError = EIO},
+         false,
+         false,
+         "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
+         After::Nothing},
+        {"the flush of a named new file fails",
+         {.noUnnamedFiles = true, .flushError = EIO},
+         true,
+         true,
+         "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
          After::Old},
-        {"write=ENOSPC", true, true, "pkm2tac: m.pkm: m-1.tac: Disk full.\n", After::Old},
-        {"write=short", true, true, "", After::New},
-        {"fchmod=ENOSYS", true, true, "", After::New},
-        {"fchmod=EPERM", true, true, "", After::New},
-        {"fchmod=ENOSYS,tmpfile=EOPNOTSUPP", false, false, "", After::New},
-        {"new=200000", true, true, "pkm2tac: m.pkm: Out of memory.\n", After::Old},
+        {"closing a named new file fails",
+         {.noUnnamedFiles = true, .closeError = EIO},
+         true,
+         true,
+         "pkm2tac: m.pkm: m-1.tac: I/O error 1.\n",
+         After::Old},
+        {"the disk is full",
+         {.writeError = ENOSPC},
+         true,
+         true,
+         "pkm2tac: m.pkm: m-1.tac: Disk full.\n",
+         After::Old},
+        {"writes are short", {.shortWrites = true}, true, true, "", After::New},
+        {"no modes", {.modeError = ENOSYS}, true, true, "", After::New},
+        {"modes may not be set", {.modeError = EPERM}, true, true, "", After::New},
+        {"no modes, no unnamed files",
+         {.noUnnamedFiles = true, .modeError = ENOSYS},
+         false,
+         false,
+         "",
+         After::New},
+        {"memory runs out", {}, true, true, "pkm2tac: m.pkm: Out of memory.\n", After::Old, 200000},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.faults) + (c.oldExists ? ", old file" : ", no file") +
+        SCOPED_TRACE(std::string(c.what) + (c.oldExists ? ", old file" : ", no file") +
                      (c.force ? ", forced" : ""));
         const TempDir dir;
         WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
@@ -311,15 +474,17 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
         if (c.force) {
             args.insert(args.begin(), "-f");
         }
-        // A file replaced while the save holds it open would stay behind on a FUSE mount.
-        const TempDir records;
-        const std::string replacedWhileOpen = records / "replaced-while-open";
-        const ProgramResult result = RunPkm2tacProgram(
-            args, dir.path(), {},
-            WithFaults(std::string(c.faults) + ",open-replaced-to=" + replacedWhileOpen));
+        const ProgramResult result = [&] {
+            std::optional<NewFails> memory;
+            if (c.newFailsFrom != 0) {
+                memory.emplace(c.newFailsFrom);
+            }
+            return RunPkm2tacWithFaults(args, dir.path(), c.faults);
+        }();
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.status, c.error.empty() ? 0 : 1);
-        EXPECT_EQ(ContentOf(replacedWhileOpen), std::nullopt);
+        // A file replaced while the save holds it open would stay behind on a FUSE mount.
+        EXPECT_EQ(g_replacedWhileOpen, std::vector<std::string>{});
         const std::optional<Bytes> expected = c.after == After::Old ? std::optional<Bytes>(kOld)
                                               : c.after == After::New
                                                   ? std::optional<Bytes>(TacticFor("m-1", 1))
@@ -332,25 +497,30 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
     }
 }
 
+// Each way the save can give its file the name without replacing one.
+const struct {
+    const char* what;
+    Faults faults;
+} kWaysToName[] = {
+    {"Linux: the unnamed file linked", {}},
+    {"RENAME_NOREPLACE", {.noUnnamedFiles = true}},
+    {"a hard link", {.noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true}},
+    {"an exclusive create", kNoNoReplace},
+};
+
 TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
-    // Another program names its own file m-1.tac while pkm2tac is flushing, through each way
-    // the save can give its file the name without replacing one.
-    const char* const ways[] = {
-        "",                                                // Linux: linkat of the unnamed file
-        "tmpfile=EOPNOTSUPP",                              // RENAME_NOREPLACE
-        "tmpfile=EOPNOTSUPP,renameat2=EINVAL",             // a hard link
-        "tmpfile=EOPNOTSUPP,renameat2=EINVAL,link=EPERM",  // an exclusive create
-    };
+    // Another program names its own file m-1.tac while pkm2tac is flushing.
     const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
+    for (const auto& way : kWaysToName) {
+        SCOPED_TRACE(way.what);
         const TempDir dir;
         WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         WriteBytes(dir / "theirs", theirs);
-        const std::string faults =
-            std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
-        const ProgramResult result = RunPkm2tacProgram({"-q", "-t1", "-o", "m-1", "m.pkm"},
-                                                       dir.path(), {}, WithFaults(faults));
+        Faults faults = way.faults;
+        faults.moveFrom = dir / "theirs";
+        faults.moveTo = dir / "m-1.tac";
+        const ProgramResult result =
+            RunPkm2tacWithFaults({"-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
         EXPECT_EQ(result.err,
                   "pkm2tac: m.pkm: m-1.tac already exists (use --force to replace it)\n");
         EXPECT_EQ(result.status, 1);
@@ -363,11 +533,14 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
 // flushing: where the name was free, or in place of the old file pkm2tac checked. The file
 // replaced must be one that passed the checks, through each way the save can name its file.
 TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
-    const char* const ways[] = {
-        "",                                                // Linux: unnamed file, exchange
-        "tmpfile=EOPNOTSUPP",                              // a named file, exchange
-        "renameat2=EINVAL",                                // no exchange: checked, then renamed
-        "tmpfile=EOPNOTSUPP,renameat2=EINVAL,link=EPERM",  // an exclusive create
+    const struct {
+        const char* what;
+        Faults faults;
+    } ways[] = {
+        {"Linux: unnamed file, exchange", {}},
+        {"a named file, exchange", {.noUnnamedFiles = true}},
+        {"no exchange: checked, then renamed", {.noRenamesThatKeepOrSwap = true}},
+        {"an exclusive create", kNoNoReplace},
     };
     enum class Newcomer { HardLinked, Fifo, ReadOnly, Plain };
     const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
@@ -391,10 +564,10 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
          {"m-1.tac", "m.pkm"}},
         {"a plain file, which --force replaces", Newcomer::Plain, "", {"m-1.tac", "m.pkm"}},
     };
-    for (const char* way : ways) {
+    for (const auto& way : ways) {
         for (const bool oldExists : {false, true}) {
             for (const auto& c : cases) {
-                SCOPED_TRACE(std::string(way) +
+                SCOPED_TRACE(std::string(way.what) +
                              (oldExists ? ", in place of the old file, " : ", ") + c.what);
                 const TempDir dir;
                 WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
@@ -415,12 +588,16 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
                 if (c.newcomer == Newcomer::ReadOnly) {
                     ::chmod((dir / "theirs").c_str(), 0444);
                 }
-                const std::string faults =
-                    std::string(way) + (*way != '\0' ? "," : "") + "rename-on-fsync=theirs>m-1.tac";
-                const ProgramResult result = RunPkm2tacAsUnprivileged(
-                    {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), WithFaults(faults));
-                EXPECT_EQ(result.err, c.err);
-                EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+                Faults faults = way.faults;
+                faults.moveFrom = dir / "theirs";
+                faults.moveTo = dir / "m-1.tac";
+                // The status, then what pkm2tac wrote to standard error.
+                const std::string ended = OutputAsUnprivileged([&] {
+                    const ProgramResult result = RunPkm2tacWithFaults(
+                        {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
+                    return std::to_string(result.status) + "\n" + result.err;
+                });
+                EXPECT_EQ(ended, (c.err.empty() ? "0\n" : "1\n") + c.err);
                 if (c.newcomer == Newcomer::Fifo) {
                     EXPECT_TRUE(fs::is_fifo(dir.path() / "m-1.tac"));
                 } else {
@@ -450,19 +627,16 @@ TEST(Pkm2tacSave, TheNamedNewFileIsTheOwnersAloneUntilItHasItsFinalMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
-        const TempDir records;
         WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         if (c.oldMode) {
             WriteBytes(dir / "m-1.tac", kOld);
             ::chmod((dir / "m-1.tac").c_str(), *c.oldMode);
         }
-        const std::string modes = records / "modes";
-        const ProgramResult result =
-            RunPkm2tacProgram({"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), {},
-                              WithFaults("tmpfile=EOPNOTSUPP,modes-to=" + modes));
+        const ProgramResult result = RunPkm2tacWithFaults({"-f", "-q", "-t1", "-o", "m-1", "m.pkm"},
+                                                          dir.path(), {.noUnnamedFiles = true});
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(ContentOf(modes), (Bytes{'6', '0', '0', '\n'}));
+        EXPECT_EQ(g_modesWritten, std::vector<mode_t>{0600});
         struct stat status {};
         ASSERT_EQ(::stat((dir / "m-1.tac").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.finalMode);
@@ -482,8 +656,8 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
             WriteBytes(dir / "out/m-1.tac", kOld);
             args.insert(args.begin(), "-f");
         }
-        const ProgramResult result =
-            RunPkm2tacProgram(args, dir.path(), {}, WithFaults("rename-on-fsync=out>moved"));
+        const ProgramResult result = RunPkm2tacWithFaults(
+            args, dir.path(), {.moveFrom = dir / "out", .moveTo = dir / "moved"});
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ContentOf(dir / "moved/m-1.tac"), TacticFor("m-1", 1));

@@ -35,10 +35,10 @@ std::string OutputAsUnprivileged(const std::function<std::string()>& body);
 // The launcher words (for RunProgram) that start a program as the unprivileged caller.
 std::vector<std::string> UnprivilegedLauncher();
 
-// The path of a copy of program (a program or a library it loads) that the unprivileged caller
-// may run, made once per program while the test program runs. As root that caller is a
-// throwaway user, who may not enter a build folder under a folder of mode 0700 (a home, say);
-// otherwise it is the user who built program, and program itself is returned.
+// The path of a copy of program that the unprivileged caller may run, made once per program while
+// the test program runs. As root that caller is a throwaway user, who may not enter a build
+// folder under a folder of mode 0700 (a home, say); otherwise it is the user who built program,
+// and program itself is returned.
 std::string RunnableByUnprivileged(const std::string& program);
 
 // Hands path to the unprivileged caller, so that it may write there.
