@@ -1,13 +1,13 @@
 // pkm2tac under faults: a match that is no regular file, odd names, a file-size limit,
-// destinations that are folders or links, and a batch interrupted by a signal. Each ends in the
-// exact message and exit status, with no file lost and no temporary file left. Run in process,
-// but under a file-size limit and when killed, which need the real program. The faults of the
+// destinations that are folders or links, and a batch interrupted by a signal at each of its
+// system calls in turn. Each ends in the exact message and exit status, with no file lost and no
+// temporary file left. Run in process (the interrupted batch in a child process), but under a
+// file-size limit, which needs the real program. The faults of the
 // save itself (full, read-only, no regular file) are the core's tests.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,6 +19,7 @@
 #include "MatchBuilder.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
+#include "StagedCalls.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "velloquin/MatchScan.h"
@@ -153,53 +154,62 @@ TEST(Pkm2tacFaults, DestinationsThatAreFoldersOrLinks) {
               (std::vector<std::string>{"link.tac", "m.pkm", "real/target.tac"}));
 }
 
+// Ctrl+C or kill at any call of a batch that replaces files: the run ends at once between two
+// saves, or after the save it interrupts, so the files written before the signal are new and
+// the rest old, each whole, and nothing else is in the folder.
 TEST(Pkm2tacFaults, AnInterruptedBatchLeavesEachFileOldOrNew) {
-    const TempDir dir;
-    constexpr int kMatches = 150;
-    std::vector<std::string> args = {"--force", "--quiet", "--directory", "out"};
-    for (int i = 0; i < kMatches; ++i) {
-        const std::string name = "m" + std::to_string(i) + ".pkm";
-        WriteBytes(dir / name, MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
-        args.push_back(name);
-    }
-    fs::create_directory(dir.path() / "out");
+    constexpr std::size_t kMatches = 3;
     const Bytes old(300, 0x7E);
+    std::vector<std::string> args = {"--force", "--quiet", "--directory", "out"};
+    std::vector<std::string> stems;  // in the order the run writes them
+    for (std::size_t i = 0; i < kMatches; ++i) {
+        args.push_back("m" + std::to_string(i) + ".pkm");
+        for (const int k : {1, 2}) {
+            stems.push_back("m" + std::to_string(i) + "-" + std::to_string(k));
+        }
+    }
+    // A folder with the matches and the old files, which the unprivileged caller may replace.
+    const auto prepare = [&](const TempDir& dir) {
+        for (std::size_t i = 0; i < kMatches; ++i) {
+            WriteBytes(dir / args[4 + i], MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+        }
+        fs::create_directory(dir.path() / "out");
+        GiveToUnprivileged(dir / "out");
+        for (const std::string& stem : stems) {
+            WriteBytes(dir / ("out/" + stem + ".tac"), old);
+            GiveToUnprivileged(dir / ("out/" + stem + ".tac"));
+        }
+    };
+    const auto run = [&](const TempDir& dir, std::size_t stopAt, AtTheCall at) {
+        return RunStoppedAtCall([](FileCalls::Table&) {},
+                                [&] { return RunPkm2tacInProcess(args, dir.path()).status; },
+                                stopAt, at);
+    };
+    const std::vector<std::string> calls = [&] {
+        const TempDir dir;
+        prepare(dir);
+        const StoppedRun whole = run(dir, 0, {});
+        EXPECT_EQ(whole.status, 0);
+        return whole.rows;
+    }();
     for (const int signal : {SIGINT, SIGTERM}) {
-        for (const int delayMicroseconds : {1000, 5000, 20000, 60000}) {
-            SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
-                         std::to_string(delayMicroseconds) + " us");
-            for (int i = 0; i < kMatches; ++i) {
-                for (const int k : {1, 2}) {
-                    WriteBytes(
-                        dir / ("out/m" + std::to_string(i) + "-" + std::to_string(k) + ".tac"),
-                        old);
-                }
+        for (std::size_t stopAt = 1; stopAt <= calls.size(); ++stopAt) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " at call " + std::to_string(stopAt) +
+                         " of " + std::to_string(calls.size()) + ", " + calls[stopAt - 1]);
+            const TempDir dir;
+            prepare(dir);
+            const StoppedRun stopped = run(dir, stopAt, {.signal = signal});
+            EXPECT_EQ(stopped.status, 128 + signal);
+            std::string shown;  // n for each new file, o for each old one, in the run's order
+            for (std::size_t i = 0; i < stems.size(); ++i) {
+                const Bytes left = ReadBytes(dir / ("out/" + stems[i] + ".tac"));
+                const Bytes fresh = TacticFileImage(EncodeTacticName(stems[i]),
+                                                    BlockOf(static_cast<std::uint8_t>(1 + i % 2)));
+                shown += left == fresh ? 'n' : left == old ? 'o' : '?';
             }
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::chdir(dir.path().c_str());
-                std::vector<char*> argv = {const_cast<char*>("pkm2tac")};
-                for (std::string& arg : args) {
-                    argv.push_back(arg.data());
-                }
-                argv.push_back(nullptr);
-                ::execv(PKM2TAC_PATH, argv.data());
-                std::_Exit(127);
-            }
-            ::usleep(static_cast<useconds_t>(delayMicroseconds));
-            ::kill(child, signal);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            for (int i = 0; i < kMatches; ++i) {
-                for (const int k : {1, 2}) {
-                    const std::string stem = "m" + std::to_string(i) + "-" + std::to_string(k);
-                    const Bytes left = ReadBytes(dir / ("out/" + stem + ".tac"));
-                    const Bytes fresh = TacticFileImage(EncodeTacticName(stem),
-                                                        BlockOf(static_cast<std::uint8_t>(k)));
-                    EXPECT_TRUE(left == old || left == fresh) << stem;
-                }
-            }
-            EXPECT_EQ(FilesUnder(dir.path() / "out").size(), 2U * kMatches);
+            EXPECT_EQ(shown.find_first_not_of('n'), shown.find_first_of("o?")) << shown;
+            EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
+            EXPECT_EQ(FilesUnder(dir.path() / "out").size(), stems.size());
         }
     }
 }

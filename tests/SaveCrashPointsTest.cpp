@@ -30,33 +30,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// How the child's save ends; the save's own failures are 2.
+// How the child's save ends, where the call it stops at is not met.
 constexpr int kCompleted = 0;
-constexpr int kEndedAtTheCall = 3;
-
-// The child's end: a row to stop at (1 is the first call), or none to record every row's name.
-int g_callsLeft = 0;
-int g_names = -1;          // where the child writes the rows' names, a line each
-bool g_terminate = false;  // at the call, send the process SIGTERM instead of ending it
-
-void tell(const char* row) {
-    const std::string line = std::string(row) + "\n";
-    (void)::write(g_names, line.data(), line.size());
-}
-
-void endAtTheCall(const char* row) {
-    if (g_callsLeft == 0) {
-        tell(row);
-        return;
-    }
-    if (--g_callsLeft == 0) {
-        tell(row);
-        if (!g_terminate) {
-            std::_Exit(kEndedAtTheCall);
-        }
-        ::kill(::getpid(), SIGTERM);
-    }
-}
+constexpr int kFailed = 2;
 
 struct Way {
     const char* what;
@@ -120,47 +96,23 @@ void prepare(const Folder& folder, Situation situation) {
     }
 }
 
-struct SaveRun {
-    int status = 0;
-    std::vector<std::string> rows;  // the rows called, or the one the child ended at
-};
-
-// Runs the save in a child as the unprivileged caller, through the way's table, ending it at
+// Runs the save in a child as the unprivileged caller, through the way's table, stopping it at
 // call stopAt (0: never).
-SaveRun runSave(const Way& way, const Case& c, const Folder& folder, int stopAt, bool terminate) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return {-1, {}};
-    }
-    SaveRun run;
-    run.status = AsUnprivilegedUser([&] {
-        ::close(pipe[0]);
-        g_names = pipe[1];
-        g_callsLeft = stopAt;
-        g_terminate = terminate;
-        way.stage(FileCalls::Calls());
-        EachCallPassesThrough(FileCalls::Calls(), endAtTheCall);
-        try {
-            WriteFileAtomically(
-                folder.path, kNew,
-                c.situation == Situation::NewFile ? ExistingFile::Keep : ExistingFile::Replace);
-        } catch (...) {
-            return 2;
-        }
-        return kCompleted;
-    });
-    ::close(pipe[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count = 0; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipe[0]);
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        run.rows.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
+StoppedRun runSave(const Way& way, const Case& c, const Folder& folder, std::size_t stopAt,
+                   AtTheCall at) {
+    const ExistingFile existing =
+        c.situation == Situation::NewFile ? ExistingFile::Keep : ExistingFile::Replace;
+    StoppedRun run = RunStoppedAtCall(
+        way.stage,
+        [&] {
+            try {
+                WriteFileAtomically(folder.path, kNew, existing);
+            } catch (...) {
+                return kFailed;
+            }
+            return kCompleted;
+        },
+        stopAt, at);
     ::chmod(folder.dir.path().c_str(), 0755);
     return run;
 }
@@ -209,7 +161,7 @@ std::string checkFolder(const Folder& folder, const Way& way, const Case& c,
 std::vector<std::string> callsOfAWholeSave(const Way& way, const Case& c) {
     const Folder folder;
     prepare(folder, c.situation);
-    const SaveRun whole = runSave(way, c, folder, 0, false);
+    const StoppedRun whole = runSave(way, c, folder, 0, {});
     EXPECT_EQ(whole.status, kCompleted);
     EXPECT_EQ(ContentOf(folder.path), kNew);
     EXPECT_EQ(folder.dir.entries(), std::vector<std::string>{"Press.tac"});
@@ -225,7 +177,7 @@ TEST(SaveCrashPoints, EndedAtAnyCallTheFolderHoldsTheOldFileOrTheNewOne) {
             for (std::size_t stopAt = 1; stopAt <= calls.size(); ++stopAt) {
                 const Folder folder;
                 prepare(folder, c.situation);
-                const SaveRun ended = runSave(way, c, folder, static_cast<int>(stopAt), false);
+                const StoppedRun ended = runSave(way, c, folder, stopAt, {});
                 ASSERT_EQ(ended.status, kEndedAtTheCall) << "call " << stopAt;
                 ASSERT_EQ(ended.rows, std::vector<std::string>{calls[stopAt - 1]})
                     << "the save took another way at call " << stopAt;
@@ -249,7 +201,7 @@ TEST(SaveCrashPoints, ATerminationSignalAtAnyCallWaitsForTheSave) {
             for (std::size_t stopAt = 1; stopAt <= calls.size(); ++stopAt) {
                 const Folder folder;
                 prepare(folder, c.situation);
-                const SaveRun ended = runSave(way, c, folder, static_cast<int>(stopAt), true);
+                const StoppedRun ended = runSave(way, c, folder, stopAt, {.signal = SIGTERM});
                 const bool afterHoldingBack =
                     heldBack < calls.begin() + static_cast<std::ptrdiff_t>(stopAt - 1);
                 const std::optional<Bytes> expected = afterHoldingBack ? std::optional<Bytes>(kNew)

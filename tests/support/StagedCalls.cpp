@@ -1,8 +1,12 @@
 #include "StagedCalls.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdarg>
+#include <cstdlib>
+
+#include "Unprivileged.h"
 
 namespace velloquin {
 
@@ -110,5 +114,70 @@ void EachCallPassesThrough(FileCalls::Table& table, BeforeCall before) {
 }
 
 #undef VELLOQUIN_PASS_THROUGH
+
+namespace {
+
+// In the child of RunStoppedAtCall.
+std::size_t g_callsLeft = 0;  // before the call to stop at; 0 when none is
+int g_names = -1;             // where the rows' names go, a line each
+AtTheCall g_at;
+
+void tell(const char* row) {
+    const std::string line = std::string(row) + "\n";
+    (void)::write(g_names, line.data(), line.size());
+}
+
+void stopAtTheCall(const char* row) {
+    if (g_callsLeft == 0) {
+        tell(row);
+        return;
+    }
+    if (--g_callsLeft == 0) {
+        tell(row);
+        if (g_at.signal == 0) {
+            std::_Exit(kEndedAtTheCall);
+        }
+        ::kill(::getpid(), g_at.signal);
+    }
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+StoppedRun RunStoppedAtCall(const std::function<void(FileCalls::Table&)>& stage,
+                            const std::function<int()>& body, std::size_t stopAt, AtTheCall at) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return {};
+    }
+    StoppedRun run;
+    run.status = AsUnprivilegedUser([&] {
+        ::close(pipe[0]);
+        g_names = pipe[1];
+        g_callsLeft = stopAt;
+        g_at = at;
+        stage(FileCalls::Calls());
+        EachCallPassesThrough(FileCalls::Calls(), stopAtTheCall);
+        return body();
+    });
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count = 0; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipe[0]);
+    run.rows = linesOf(text);
+    return run;
+}
 
 }  // namespace velloquin
