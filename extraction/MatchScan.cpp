@@ -103,17 +103,6 @@ private:
 
 }  // namespace
 
-void ByteSource::readExactly(std::uint8_t* destination, std::size_t size) {
-    while (size > 0) {
-        const std::size_t count = readSome(destination, size);
-        if (count == 0) {
-            throwStreamReadError();
-        }
-        destination += count;
-        size -= count;
-    }
-}
-
 void ScanBytes(ByteSource& source, std::size_t bufferSize,
                const std::function<void(const FoundTactic&)>& onFound) {
     Scanner(source, bufferSize, onFound).run();

@@ -9,25 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "ByteSource.h"
 #include "velloquin/MatchScan.h"
 
 namespace velloquin {
-
-// Bytes read in order from the start, as the scan reads a match file.
-class ByteSource {
-public:
-    ByteSource() = default;
-    ByteSource(const ByteSource&) = delete;
-    ByteSource& operator=(const ByteSource&) = delete;
-    virtual ~ByteSource() = default;
-
-    // Reads up to size bytes (size > 0); returns 0 only at the end. Throws ExtractionError
-    // "Stream read error" when the bytes cannot be read.
-    virtual std::size_t readSome(std::uint8_t* destination, std::size_t size) = 0;
-
-    // Fills destination completely, or fails as a read past the end does.
-    void readExactly(std::uint8_t* destination, std::size_t size);
-};
 
 // FindTactics reads the file in pieces of this size; signatures and blocks may straddle them.
 inline constexpr std::size_t kScanBufferSize = std::size_t{256} * 1024;

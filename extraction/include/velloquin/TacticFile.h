@@ -21,21 +21,10 @@
 #include <vector>
 
 #include "velloquin/ErrorText.h"
+#include "velloquin/ExistingFile.h"
 #include "velloquin/MatchScan.h"
 
 namespace velloquin {
-
-// What a save does when its destination exists already.
-enum class ExistingFile {
-    Replace,  // an existing destination is replaced, keeping what the user set on it
-    Keep,     // an existing destination is an error, even one that appears during the write
-};
-
-// Thrown by a save with ExistingFile::Keep whose destination exists.
-class DestinationExistsError : public ExtractionError {
-public:
-    using ExtractionError::ExtractionError;
-};
 
 inline constexpr std::size_t kMaxTacticNameLength = 127;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "MatchScanner.h"
+#include "ByteSource.h"
 
 namespace velloquin {
 

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "velloquin/TacticFile.h"
+#include "velloquin/ExistingFile.h"
 
 namespace velloquin {
 
