@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -174,6 +175,7 @@ TEST(SaveCrashPoints, EndedAtAnyCallTheFolderHoldsTheOldFileOrTheNewOne) {
             SCOPED_TRACE(std::string(way.what) + ", " + c.what);
             const std::vector<std::string> calls = callsOfAWholeSave(way, c);
             ASSERT_FALSE(calls.empty());
+            std::printf("%s, %s: %zu points\n", way.what, c.what, calls.size());
             for (std::size_t stopAt = 1; stopAt <= calls.size(); ++stopAt) {
                 const Folder folder;
                 prepare(folder, c.situation);
