@@ -136,6 +136,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether now is the file that was checked before the save as it was then: the same file, with
+// no second name and no other mode or owner given it meanwhile (a link made or a chmod 444 while
+// the new file was flushed). Anything else is put back, and the next attempt checks it afresh.
+bool stillAsChecked(const struct stat& now, const struct stat& checked) {
+    return sameFile(now, checked) && now.st_nlink == checked.st_nlink &&
+           now.st_mode == checked.st_mode && now.st_uid == checked.st_uid &&
+           now.st_gid == checked.st_gid;
+}
+
 // The kernel's own rule for links in sticky world-writable folders (fs.protected_symlinks),
 // applied whatever that setting says: such a link is followed only when it belongs to the
 // folder's owner or to the caller, so a link planted there by another user leads nowhere.
@@ -499,7 +508,7 @@ public:
         // Without an exchange, the check comes as close to the rename as it can.
         struct stat now {};
         if (Calls().fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFile(now, old)) {
+            !stillAsChecked(now, old)) {
             return false;
         }
         if (Calls().renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
@@ -560,7 +569,7 @@ private:
         struct stat swappedOut {};
         const bool wasOld =
             Calls().fstatat(m_folder, m_name.c_str(), &swappedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(swappedOut, old);
+            stillAsChecked(swappedOut, old);
         if (!wasOld) {
             if (Calls().exchange(m_folder, m_name.c_str(), destination.c_str()) != 0) {
                 throwErrno(errno);

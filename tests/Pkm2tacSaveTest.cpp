@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,14 +280,14 @@ struct Faults {
     int writeError = 0;
     bool shortWrites = false;  // each write of a file writes 7 bytes at most
     int modeError = 0;         // fchmod fails so, as where the file system cannot hold a mode
-    // Another program renames this (a path) to that just before the first flush of a file.
-    std::string moveFrom{};
-    std::string moveTo{};
+    // What another program does just before the first flush of a file: moves a file or a folder,
+    // links or changes a file.
+    std::function<void()> beforeFirstFlush{};
 };
 
 // The faults of the run, what the run met, and the table's rows as they were.
 Faults g_faults;
-bool g_moved = false;
+bool g_flushedOnce = false;
 std::vector<mode_t> g_modesWritten;            // the file's mode at each write of it
 std::vector<std::string> g_replacedWhileOpen;  // names a rename replaced while a file was open
 FileCalls::Table g_rows;
@@ -324,9 +325,9 @@ int flush(int fd) {
     if (g_faults.flushError != 0 && isWrittenFile(fd)) {
         return failWith(g_faults.flushError);
     }
-    if (!g_faults.moveFrom.empty() && !g_moved && isWrittenFile(fd)) {
-        g_moved = true;
-        fs::rename(g_faults.moveFrom, g_faults.moveTo);
+    if (g_faults.beforeFirstFlush && !g_flushedOnce && isWrittenFile(fd)) {
+        g_flushedOnce = true;
+        g_faults.beforeFirstFlush();
     }
     return g_rows.fsync(fd);
 }
@@ -357,7 +358,7 @@ class StagedFaults {
 public:
     explicit StagedFaults(const Faults& faults) {
         g_faults = faults;
-        g_moved = false;
+        g_flushedOnce = false;
         g_modesWritten.clear();
         g_replacedWhileOpen.clear();
         FileCalls::Table& calls = FileCalls::Calls();
@@ -517,8 +518,9 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
         WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
         WriteBytes(dir / "theirs", theirs);
         Faults faults = way.faults;
-        faults.moveFrom = dir / "theirs";
-        faults.moveTo = dir / "m-1.tac";
+        faults.beforeFirstFlush = [&] {
+            fs::rename(dir.path() / "theirs", dir.path() / "m-1.tac");
+        };
         const ProgramResult result =
             RunPkm2tacWithFaults({"-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
         EXPECT_EQ(result.err,
@@ -589,8 +591,9 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
                     ::chmod((dir / "theirs").c_str(), 0444);
                 }
                 Faults faults = way.faults;
-                faults.moveFrom = dir / "theirs";
-                faults.moveTo = dir / "m-1.tac";
+                faults.beforeFirstFlush = [&] {
+                    fs::rename(dir.path() / "theirs", dir.path() / "m-1.tac");
+                };
                 // The status, then what pkm2tac wrote to standard error.
                 const std::string ended = OutputAsUnprivileged([&] {
                     const ProgramResult result = RunPkm2tacWithFaults(
@@ -606,6 +609,65 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
                 }
                 EXPECT_EQ(FilesUnder(dir.path()), c.files);
             }
+        }
+    }
+}
+
+// With --force, another program gives the old file a second name or makes it read-only while
+// pkm2tac is flushing the new one: the file is no longer one the save may replace, so it stays,
+// whatever way the save replaces files.
+TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
+    const struct {
+        const char* what;
+        Faults faults;
+    } ways[] = {
+        {"Linux: exchanged, then checked", {}},
+        {"no exchange: checked, then renamed", {.noRenamesThatKeepOrSwap = true}},
+        {"as plain POSIX without hard links", kNoNoReplace},
+    };
+    const struct {
+        const char* what;
+        void (*change)(const fs::path& folder);
+        std::string err;
+        std::vector<std::string> files;
+        mode_t mode;
+    } cases[] = {
+        {"a second name",
+         [](const fs::path& folder) {
+             fs::create_hard_link(folder / "m-1.tac", folder / "second");
+         },
+         "pkm2tac: m.pkm: m-1.tac: File has other hard links, not replaced.\n",
+         {"m-1.tac", "m.pkm", "second"},
+         0644},
+        {"made read-only",
+         [](const fs::path& folder) { ::chmod((folder / "m-1.tac").c_str(), 0444); },
+         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         {"m-1.tac", "m.pkm"},
+         0444},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            const TempDir dir;
+            WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+            WriteBytes(dir / "m-1.tac", kOld);
+            ::chmod((dir / "m-1.tac").c_str(), 0644);
+            GiveToUnprivileged(dir.path());
+            GiveToUnprivileged(dir / "m-1.tac");
+            Faults faults = way.faults;
+            faults.beforeFirstFlush = [&] { c.change(dir.path()); };
+            // The status, then what pkm2tac wrote to standard error.
+            const std::string ended = OutputAsUnprivileged([&] {
+                const ProgramResult result = RunPkm2tacWithFaults(
+                    {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
+                return std::to_string(result.status) + "\n" + result.err;
+            });
+            EXPECT_EQ(ended, "1\n" + c.err);
+            EXPECT_EQ(ContentOf(dir / "m-1.tac"), kOld);
+            struct stat status {};
+            ASSERT_EQ(::stat((dir / "m-1.tac").c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, c.mode);
+            EXPECT_EQ(FilesUnder(dir.path()), c.files);
         }
     }
 }
@@ -657,7 +719,8 @@ TEST(Pkm2tacSave, AFolderRenamedDuringTheSaveGetsTheFileAndNothingElse) {
             args.insert(args.begin(), "-f");
         }
         const ProgramResult result = RunPkm2tacWithFaults(
-            args, dir.path(), {.moveFrom = dir / "out", .moveTo = dir / "moved"});
+            args, dir.path(),
+            {.beforeFirstFlush = [&] { fs::rename(dir.path() / "out", dir.path() / "moved"); }});
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(ContentOf(dir / "moved/m-1.tac"), TacticFor("m-1", 1));
