@@ -703,10 +703,23 @@ Descriptor openForReplacing(const Place& place, const struct stat& status) {
     return old;
 }
 
-// Whether the folder lets no file be created or replaced in it: its permission bits, an
-// immutable or append-only flag, a read-only mount.
-bool folderForbidsNewFiles(const Place& place) {
-    if (Calls().folderKeepsItsNames(place.folder.get())) {
+// Whether a sticky folder (/tmp, a shared games folder) keeps the caller from replacing old, a
+// file of another user's: the kernel lets only the file's owner, the folder's owner or a
+// caller with CAP_FOWNER (root, here) rename or remove a file there.
+bool stickyFolderKeeps(const Place& place, const struct stat& old) {
+    struct stat folder {};
+    if (Calls().fstat(place.folder.get(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) {
+        return false;
+    }
+    const uid_t caller = Calls().geteuid();
+    return caller != 0 && caller != old.st_uid && caller != folder.st_uid;
+}
+
+// Whether the folder lets old not be replaced: no file may be created or replaced in it (its
+// permission bits, an immutable or append-only flag, a read-only mount), or it is sticky and
+// old another user's.
+bool folderForbidsReplacing(const Place& place, const struct stat& old) {
+    if (Calls().folderKeepsItsNames(place.folder.get()) || stickyFolderKeeps(place, old)) {
         return true;
     }
     if (Calls().faccessat(place.folder.get(), ".", W_OK, AT_EACCESS) == 0) {
@@ -785,7 +798,7 @@ bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, Exist
         old = openForReplacing(destination.place, *destination.status);
     }
     const TerminationSignalsDeferred signalsDeferred;
-    if (old.valid() && folderForbidsNewFiles(destination.place)) {
+    if (old.valid() && folderForbidsReplacing(destination.place, *destination.status)) {
         writeInPlace(old.get(), bytes);
         return true;
     }

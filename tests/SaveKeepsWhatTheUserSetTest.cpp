@@ -127,6 +127,19 @@ TEST(SaveKeepsWhatTheUserSet, AnUnprivilegedCallerMeetsEachKindOfDestination) {
          true,
          0644,
          {"Press.tac"}},
+        {"someone else's file the caller may write, in a shared sticky folder: in place",
+         [](const OldTactic& old) {
+             ::chmod(old.path.c_str(), 0666);
+             if (RunningAsRoot()) {
+                 ::chown(old.path.c_str(), kOtherThrowawayId, kOtherThrowawayId);
+                 ::chown(old.folder.c_str(), kOtherThrowawayId, kOtherThrowawayId);
+             }
+             ::chmod(old.folder.c_str(), 01777);
+         },
+         "",
+         true,
+         0666,
+         {"Press.tac"}},
         {"a file with a second name",
          [](const OldTactic& old) {
              ::link(old.path.c_str(), (old.folder + "/Second.tac").c_str());
