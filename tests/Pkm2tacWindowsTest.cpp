@@ -559,7 +559,7 @@ TEST(Pkm2tac, ReplacesFilesAmongScannersAndTheGameOrSaysWhyNot) {
 // A NAME ending in a folder separator (either slash, or a drive's colon) names a folder: the name
 // rule would write a hidden ".tac" into it.
 TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {
-    for (const char* name : {"out\\", "out/", "D:"}) {
+    for (const char* name : {"out\\", "out/", "D:", ".", "out\\.."}) {
         SCOPED_TRACE(name);
         TempDir dir;
         std::filesystem::create_directory(dir.path() / "out");

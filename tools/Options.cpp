@@ -247,9 +247,10 @@ private:
                     break;
                 }
                 m_options.output = Path(std::string(argument));
-                // "out/" names a folder: the name rule would write a hidden ".tac" there, with
-                // an empty tactic name.
-                if (m_options.output->fileName().empty()) {
+                // "out/", "." and "sub/.." name folders: the name rule would write a hidden
+                // ".tac", "..tac" or "...tac" there, with a tactic name of nothing or dots.
+                if (const std::string name = m_options.output->fileName();
+                    name.empty() || name == "." || name == "..") {
                     fail("option " + quoted(spelled) + " needs a file NAME, not a folder (use " +
                          "--directory DIR)");
                 }
