@@ -405,6 +405,16 @@ ProgramResult RunPkm2tacWithFaults(const std::vector<std::string>& args, const f
     return RunPkm2tacInProcess(args, cwd);
 }
 
+// Runs pkm2tac with faults staged as RunPkm2tacWithFaults does, but in a child process as the
+// unprivileged caller; returns its exit status, a newline and what it wrote to standard error.
+std::string StatusAndErrorAsUnprivileged(const std::vector<std::string>& args, const fs::path& cwd,
+                                         const Faults& faults) {
+    return OutputAsUnprivileged([&] {
+        const ProgramResult result = RunPkm2tacWithFaults(args, cwd, faults);
+        return std::to_string(result.status) + "\n" + result.err;
+    });
+}
+
 TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNewOne) {
     enum class After { Old, New, Nothing };
     const struct {
@@ -498,21 +508,20 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
     }
 }
 
-// Each way the save can give its file the name without replacing one.
-const struct {
-    const char* what;
-    Faults faults;
-} kWaysToName[] = {
-    {"Linux: the unnamed file linked", {}},
-    {"RENAME_NOREPLACE", {.noUnnamedFiles = true}},
-    {"a hard link", {.noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true}},
-    {"an exclusive create", kNoNoReplace},
-};
-
 TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
+    // Each way the save can give its file the name without replacing one.
+    const struct {
+        const char* what;
+        Faults faults;
+    } ways[] = {
+        {"Linux: the unnamed file linked", {}},
+        {"RENAME_NOREPLACE", {.noUnnamedFiles = true}},
+        {"a hard link", {.noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true}},
+        {"an exclusive create", kNoNoReplace},
+    };
     // Another program names its own file m-1.tac while pkm2tac is flushing.
     const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
-    for (const auto& way : kWaysToName) {
+    for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
         const TempDir dir;
         WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
@@ -594,12 +603,8 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
                 faults.beforeFirstFlush = [&] {
                     fs::rename(dir.path() / "theirs", dir.path() / "m-1.tac");
                 };
-                // The status, then what pkm2tac wrote to standard error.
-                const std::string ended = OutputAsUnprivileged([&] {
-                    const ProgramResult result = RunPkm2tacWithFaults(
-                        {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
-                    return std::to_string(result.status) + "\n" + result.err;
-                });
+                const std::string ended = StatusAndErrorAsUnprivileged(
+                    {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
                 EXPECT_EQ(ended, (c.err.empty() ? "0\n" : "1\n") + c.err);
                 if (c.newcomer == Newcomer::Fifo) {
                     EXPECT_TRUE(fs::is_fifo(dir.path() / "m-1.tac"));
@@ -656,12 +661,8 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
             GiveToUnprivileged(dir / "m-1.tac");
             Faults faults = way.faults;
             faults.beforeFirstFlush = [&] { c.change(dir.path()); };
-            // The status, then what pkm2tac wrote to standard error.
-            const std::string ended = OutputAsUnprivileged([&] {
-                const ProgramResult result = RunPkm2tacWithFaults(
-                    {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
-                return std::to_string(result.status) + "\n" + result.err;
-            });
+            const std::string ended = StatusAndErrorAsUnprivileged(
+                {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
             EXPECT_EQ(ended, "1\n" + c.err);
             EXPECT_EQ(ContentOf(dir / "m-1.tac"), kOld);
             struct stat status {};

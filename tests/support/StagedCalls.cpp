@@ -155,29 +155,15 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 StoppedRun RunStoppedAtCall(const std::function<void(FileCalls::Table&)>& stage,
                             const std::function<int()>& body, std::size_t stopAt, AtTheCall at) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return {};
-    }
-    StoppedRun run;
-    run.status = AsUnprivilegedUser([&] {
-        ::close(pipe[0]);
-        g_names = pipe[1];
+    const UnprivilegedRun run = AsUnprivilegedWriting([&](int out) {
+        g_names = out;
         g_callsLeft = stopAt;
         g_at = at;
         stage(FileCalls::Calls());
         EachCallPassesThrough(FileCalls::Calls(), stopAtTheCall);
         return body();
     });
-    ::close(pipe[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count = 0; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipe[0]);
-    run.rows = linesOf(text);
-    return run;
+    return {run.status, linesOf(run.written)};
 }
 
 }  // namespace velloquin

@@ -60,25 +60,32 @@ int AsUnprivilegedUser(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string OutputAsUnprivileged(const std::function<std::string()>& body) {
+UnprivilegedRun AsUnprivilegedWriting(const std::function<int(int out)>& body) {
     int pipe[2];
     if (::pipe(pipe) != 0) {
-        return "<no pipe>";
+        return {};
     }
-    const int status = AsUnprivilegedUser([&] {
+    UnprivilegedRun run;
+    run.status = AsUnprivilegedUser([&] {
         ::close(pipe[0]);
-        const std::string text = body();
-        return ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
-                                                                                               : 1;
+        return body(pipe[1]);
     });
     ::close(pipe[1]);
-    std::string text;
-    char buffer[256];
+    char buffer[4096];
     for (ssize_t count = 0; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
+        run.written.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(pipe[0]);
-    return status == 0 ? text : "<caller failed, status " + std::to_string(status) + ">";
+    return run;
+}
+
+std::string OutputAsUnprivileged(const std::function<std::string()>& body) {
+    const UnprivilegedRun run = AsUnprivilegedWriting([&](int out) {
+        const std::string text = body();
+        return ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+    });
+    return run.status == 0 ? run.written
+                           : "<caller failed, status " + std::to_string(run.status) + ">";
 }
 
 std::vector<std::string> UnprivilegedLauncher() {

@@ -28,6 +28,15 @@ gid_t UnprivilegedGid();
 // code), or 128 + the signal when the child was killed.
 int AsUnprivilegedUser(const std::function<int()>& body);
 
+struct UnprivilegedRun {
+    int status = -1;      // as AsUnprivilegedUser returns it
+    std::string written;  // what the child wrote to the descriptor it was handed
+};
+
+// Runs body as AsUnprivilegedUser does, handing it the write end of a pipe, and returns its
+// status and what it wrote there.
+UnprivilegedRun AsUnprivilegedWriting(const std::function<int(int out)>& body);
+
 // Runs body as AsUnprivilegedUser does and returns the text it produced, or a text that says
 // why there is none (the child could not drop its rights, died or could not hand the text over).
 std::string OutputAsUnprivileged(const std::function<std::string()>& body);
