@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -109,13 +111,13 @@ bool setDeletedOnClose(HANDLE file, bool deleted) {
 }
 
 // Gives the open file another name in the same volume, never replacing a file of that name
-// (ERROR_ALREADY_EXISTS then).
-bool renameOpenFile(HANDLE file, const std::wstring& name) {
+// (ERROR_ALREADY_EXISTS then) unless replacing.
+bool renameOpenFile(HANDLE file, const std::wstring& name, bool replacing = false) {
     const std::size_t nameBytes = name.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes +
                                   sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
+    rename->ReplaceIfExists = replacing ? TRUE : FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(name.begin(), name.end(), rename->FileName);
@@ -154,6 +156,49 @@ std::wstring withoutLengthLimit(const std::wstring& fullPath) {
 
 std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// The path the system gives an open file or folder, or nothing where it cannot tell.
+std::optional<std::wstring> finalPathOf(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            Calls().getFinalPathName(handle, path.data(), static_cast<DWORD>(path.size()),
+                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        const bool fits = length < path.size();
+        path.resize(length);
+        if (fits) {
+            return path;
+        }
+    }
+}
+
+// Whether old, opened to be replaced, is the file under destination's name itself rather than
+// another file the name leads to. On Windows it always is, a link included, since old is opened
+// without following a link. Wine shows a link of the Linux side as a plain file and follows it
+// whatever the flags say, so there old is the link's target, elsewhere: moving it aside and
+// deleting it would lose it. The two are told apart by the paths the system gives old and the
+// destination's folder; where it gives none, old is taken for the file named.
+bool isTheFileNamed(HANDLE old, const std::wstring& destination) {
+    const Handle folder(openExisting(folderOf(destination), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     FILE_FLAG_BACKUP_SEMANTICS));
+    const std::optional<std::wstring> oldPath = finalPathOf(old);
+    const std::optional<std::wstring> folderPath =
+        folder.isOpen() ? finalPathOf(folder.get()) : std::nullopt;
+    if (!oldPath || !folderPath) {
+        return true;
+    }
+    std::wstring named = *folderPath;
+    if (!named.empty() && named.back() != L'\\') {
+        named += L'\\';
+    }
+    named += destination.substr(folderOf(destination).size());
+    return CompareStringOrdinal(oldPath->c_str(), static_cast<int>(oldPath->size()), named.c_str(),
+                                static_cast<int>(named.size()), TRUE) == CSTR_EQUAL;
 }
 
 // A name in folder (which ends in a backslash) for a file of our own: ".velloquin-" and twelve
@@ -294,6 +339,19 @@ public:
     // a name of our own and, once the new file has the destination's name, is marked to
     // disappear with its last handle. The new file takes over the old one's attributes, creation
     // time and access control list, as a replaced file keeps them on Windows.
+    // Puts the new file under destination's name in place of whatever the name holds, by the
+    // name alone: for a link whose target must stay as it is.
+    void replaceName(const std::wstring& destination) {
+        if (!setDeletedOnClose(m_file.get(), false) ||
+            !retried([&] { return renameOpenFile(m_file.get(), destination, true); })) {
+            const DWORD error = GetLastError();
+            setDeletedOnClose(m_file.get(), true);
+            throwCode(error);
+        }
+        m_committed = true;
+        closeCommitted();
+    }
+
     void replace(HANDLE old, const std::wstring& destination) {
         refuseUnlessReplaceable(old);
         carryOver(old);
@@ -466,6 +524,12 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
             throwCode(error);
         }
         writeOverExisting(destination, bytes, error, false);
+        return;
+    }
+    if (!isTheFileNamed(old.get(), destination)) {
+        // Wine counts the target as open under the link's name too, and refuses to replace it.
+        old.close();
+        temporary.replaceName(destination);
         return;
     }
     temporary.replace(old.get(), destination);

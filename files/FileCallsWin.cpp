@@ -13,6 +13,7 @@ Table& Calls() {
         .setFilePointer = ::SetFilePointerEx,
         .setEndOfFile = ::SetEndOfFile,
         .getFileAttributes = ::GetFileAttributesW,
+        .getFinalPathName = ::GetFinalPathNameByHandleW,
         .getSecurityInfo = ::GetSecurityInfo,
         .setSecurityInfo = ::SetSecurityInfo,
         .sleep = ::Sleep,

@@ -22,6 +22,7 @@ struct Table {
     decltype(&::SetFilePointerEx) setFilePointer;
     decltype(&::SetEndOfFile) setEndOfFile;
     decltype(&::GetFileAttributesW) getFileAttributes;
+    decltype(&::GetFinalPathNameByHandleW) getFinalPathName;
     decltype(&::GetSecurityInfo) getSecurityInfo;
     decltype(&::SetSecurityInfo) setSecurityInfo;
     decltype(&::Sleep) sleep;
