@@ -31,6 +31,12 @@ std::optional<std::wstring> widePath(const std::string& path) {
 
 // Attributes of path, links followed as opening it would follow them; nothing when there is
 // nothing at path, with the reason in GetLastError.
+// The length of path made absolute, in UTF-16 units; 0 where it cannot be told.
+std::size_t fullPathLength(const std::string& path) {
+    const std::optional<std::wstring> wide = WidePath(path);
+    return wide ? GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr) : 0;
+}
+
 std::optional<DWORD> attributesOf(const std::string& path) {
     const std::optional<std::wstring> wide = widePath(path);
     if (!wide) {
@@ -134,6 +140,16 @@ std::optional<std::string> WhyNotAFolder(const std::string& folder) {
     }
     if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return "not a folder";
+    }
+    // The game opens paths of 259 characters at the most, and the save takes no longer ones; the
+    // shortest name the program chooses in a folder, \-1.tac, is 7 more. (The length
+    // GetFullPathNameW asks for counts the terminating null as well.)
+    constexpr std::size_t kMaxPath = MAX_PATH - 1;
+    constexpr std::size_t kShortestChosenFile = 7;
+    if (const std::size_t length = fullPathLength(folder);
+        length != 0 && length - 1 + kShortestChosenFile > kMaxPath) {
+        return "its path leaves no room for a tactic file within the 259 characters the game can "
+               "open";
     }
     return std::nullopt;
 }

@@ -179,6 +179,35 @@ struct PlainWordsCase {
     std::vector<std::string> entries;  // the folder afterwards, m.pkm aside
 };
 
+// A destination whose path is so long that no tactic file in it would be within the 259
+// characters the game opens: said at once, before any match is read, when listing too, where
+// the folder's files could not even be read.
+TEST(Pkm2tac, RefusesADestinationWhosePathLeavesNoRoomForATacticFile) {
+    TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+    const std::size_t room = MAX_PATH - 1 - Utf8FromPath(dir.path()).size() - 1;
+    const std::string fits(room - 8, 'f');     // "\m-1.tac" just fits after it
+    const std::string tooLong(room - 6, 't');  // "\-1.tac" would not
+    std::filesystem::create_directory(dir.path() / fits);
+    std::filesystem::create_directory(dir.path() / tooLong);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-q", "-u", "-d", tooLong, "m.pkm"},
+          std::vector<std::string>{"-l", "-u", "-d", tooLong, "m.pkm"}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "pkm2tac: " + tooLong +
+                                  ": its path leaves no room for a tactic file within the 259 "
+                                  "characters the game can open.\n");
+        EXPECT_EQ(result.status, 1);
+    }
+    const ProgramResult result =
+        RunPkm2tacInProcess({"-q", "-t", "1", "-d", fits, "m.pkm"}, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(FilesUnder(dir.path() / fits), std::vector<std::string>{"m-1.tac"});
+}
+
 TEST(Pkm2tac, ExplainsInPlainWordsWhatTheWritersCodeDoesNotSay) {
     const std::string kDevice =
         "Invalid filename; Windows keeps that name for a device, with any extension; choose "
