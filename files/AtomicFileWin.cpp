@@ -183,9 +183,12 @@ std::optional<std::wstring> finalPathOf(HANDLE handle) {
 // deleting it would lose it. The two are told apart by the paths the system gives old and the
 // destination's folder; where it gives none, old is taken for the file named.
 bool isTheFileNamed(HANDLE old, const std::wstring& destination) {
-    const Handle folder(openExisting(folderOf(destination), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     FILE_FLAG_BACKUP_SEMANTICS));
+    // Opened once, without the pauses for other programs' handles: a folder is opened for its
+    // attributes whoever holds it.
+    const Handle folder(Calls().createFile(folderOf(destination).c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
     const std::optional<std::wstring> oldPath = finalPathOf(old);
     const std::optional<std::wstring> folderPath =
         folder.isOpen() ? finalPathOf(folder.get()) : std::nullopt;
