@@ -505,16 +505,17 @@ public:
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
             throwErrno(errno);
         }
-        // Without an exchange, the check comes as close to the rename as it can.
+        if (const std::optional<std::string> aside = linkAside(destination)) {
+            return renameOverTheOldAside(destination, *aside, old);
+        }
+        // Neither an exchange nor hard links (exFAT, FAT through FUSE): the check comes as close
+        // to the rename as it can.
         struct stat now {};
         if (Calls().fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !stillAsChecked(now, old)) {
             return false;
         }
-        if (Calls().renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
-            throwErrno(errno);
-        }
-        m_name.clear();
+        renameOver(destination);
         return true;
     }
 
@@ -580,6 +581,52 @@ private:
             m_name.clear();
         }
         return true;
+    }
+
+    void renameOver(const std::string& destination) {
+        if (Calls().renameat(m_folder, m_name.c_str(), m_folder, destination.c_str()) != 0) {
+            throwErrno(errno);
+        }
+        m_name.clear();
+    }
+
+    // A second, hidden name for the file under destination; nothing where the file system
+    // offers no hard links or the name is gone.
+    std::optional<std::string> linkAside(const std::string& destination) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string aside = randomTemporaryName();
+            if (Calls().linkat(m_folder, destination.c_str(), m_folder, aside.c_str(), 0) == 0) {
+                return aside;
+            }
+            if (errno != EEXIST) {
+                return std::nullopt;
+            }
+        }
+        throwErrno(EEXIST);
+    }
+
+    // Without an exchange the rename replaces whatever is under the name by then. The file there
+    // was given the hidden name aside first, so the one replaced can be checked after the rename
+    // and put back when it is not the file checked as it was then (a link made or a chmod 444
+    // since): nothing it held is lost.
+    bool renameOverTheOldAside(const std::string& destination, const std::string& aside,
+                               const struct stat& old) {
+        try {
+            renameOver(destination);
+        } catch (const ExtractionError&) {
+            Calls().unlinkat(m_folder, aside.c_str(), 0);
+            throw;
+        }
+        struct stat replaced {};
+        if (Calls().fstatat(m_folder, aside.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+            stillAsChecked(replaced, old)) {
+            Calls().unlinkat(m_folder, aside.c_str(), 0);
+            return true;
+        }
+        if (Calls().renameat(m_folder, aside.c_str(), m_folder, destination.c_str()) != 0) {
+            throwErrno(errno);
+        }
+        return false;
     }
 
     bool moveWithoutReplacing(const std::string& destination) {
@@ -789,6 +836,35 @@ bool writeNewFile(const Destination& destination, std::span<const std::uint8_t> 
     return true;
 }
 
+// Whether a new file in place's folder can be made without a name, which the folder can then
+// be given without a hidden name there first.
+bool offersUnnamedFiles(const Place& place) {
+    return Descriptor(Calls().openUnnamed(place.folder.get(), 0600)).valid();
+}
+
+// A new file in a folder that keeps its names (append-only), where the system offers no unnamed
+// file: a hidden file there could never be renamed or removed again, so the file is created
+// under its own name, exclusively, and written there. Returns false when the name was taken
+// meanwhile, as writeNewFile does.
+bool writeUnderItsOwnName(const Place& place, std::span<const std::uint8_t> bytes,
+                          const std::string& path, ExistingFile existing) {
+    Descriptor file(Calls().openat(place.folder.get(), place.name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!file.valid()) {
+        if (errno != EEXIST) {
+            throwErrno(errno);
+        }
+        if (existing == ExistingFile::Keep) {
+            throw DestinationExistsError(path + " already exists");
+        }
+        return false;
+    }
+    writeInPlace(file.get(), bytes);
+    file.closeChecked();
+    (void)Calls().fsync(place.folder.get());
+    return true;
+}
+
 // One try at the save; false when another program took the destination's name meanwhile.
 bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, ExistingFile existing) {
     const Destination destination = destinationOf(path, existing);
@@ -801,6 +877,10 @@ bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, Exist
     if (old.valid() && folderForbidsReplacing(destination.place, *destination.status)) {
         writeInPlace(old.get(), bytes);
         return true;
+    }
+    if (!old.valid() && Calls().folderKeepsItsNames(destination.place.folder.get()) &&
+        !offersUnnamedFiles(destination.place)) {
+        return writeUnderItsOwnName(destination.place, bytes, path, existing);
     }
     return writeNewFile(destination, bytes, std::move(old), path, existing);
 }

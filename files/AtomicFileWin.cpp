@@ -338,10 +338,6 @@ public:
         return false;
     }
 
-    // Puts the file in the place of the old one (open with delete access), which first moves to
-    // a name of our own and, once the new file has the destination's name, is marked to
-    // disappear with its last handle. The new file takes over the old one's attributes, creation
-    // time and access control list, as a replaced file keeps them on Windows.
     // Puts the new file under destination's name in place of whatever the name holds, by the
     // name alone: for a link whose target must stay as it is.
     void replaceName(const std::wstring& destination) {
@@ -355,6 +351,10 @@ public:
         closeCommitted();
     }
 
+    // Puts the file in the place of the old one (open with delete access), which first moves to
+    // a name of our own and, once the new file has the destination's name, is marked to
+    // disappear with its last handle. The new file takes over the old one's attributes, creation
+    // time and access control list, as a replaced file keeps them on Windows.
     void replace(HANDLE old, const std::wstring& destination) {
         refuseUnlessReplaceable(old);
         carryOver(old);

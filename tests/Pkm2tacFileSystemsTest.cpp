@@ -14,6 +14,7 @@
 #include "MountedImage.h"
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
+#include "StagedCalls.h"
 #include "TempDir.h"
 
 namespace velloquin {
@@ -174,6 +175,32 @@ TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
         std::vector<std::string> files = FilesUnder(scratch.path() / "mnt");
         EXPECT_EQ(files, c.files);
     }
+}
+
+// Without unnamed files a new file would first be a hidden file in the folder, which an
+// append-only folder would never let the save rename or remove: the file is written under its
+// own name instead, and nothing else is left.
+TEST(Pkm2tacFileSystems, ANewFileInAnAppendOnlyFolderWithoutUnnamedFilesLeavesNothingElse) {
+    const TempDir scratch;
+    const MountedImage image(ImageKind::Ext4, scratch.path());
+    if (!image.mounted()) {
+        GTEST_SKIP() << image.whyNotMounted();
+    }
+    WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    const std::string out = scratch / "mnt/out";
+    fs::create_directory(out);
+    ASSERT_TRUE(SetFolderFlags(out, true, false));
+    ProgramResult result;
+    {
+        const StagedCalls staged;
+        FileCalls::Calls().openUnnamed = FileCalls::PlainPosix::openUnnamed;
+        result = RunPkm2tacInProcess({"-q", "-t1", "-o", "mnt/out/m-1", "m.pkm"}, scratch.path());
+    }
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(FilesUnder(out), std::vector<std::string>{"m-1.tac"});
+    EXPECT_EQ(ReadBytes(out + "/m-1.tac"), ImageFor("m-1", BlockOf(1)));
+    SetFolderFlags(out, false, false);
 }
 
 }  // namespace

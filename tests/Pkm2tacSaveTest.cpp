@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileCalls.h"
@@ -283,11 +284,15 @@ struct Faults {
     // What another program does just before the first flush of a file: moves a file or a folder,
     // links or changes a file.
     std::function<void()> beforeFirstFlush{};
+    // The same, just before the first rename (on a file system without exchanges, after the
+    // last check the save can make before it).
+    std::function<void()> beforeFirstRename{};
 };
 
 // The faults of the run, what the run met, and the table's rows as they were.
 Faults g_faults;
 bool g_flushedOnce = false;
+bool g_renamedOnce = false;
 std::vector<mode_t> g_modesWritten;            // the file's mode at each write of it
 std::vector<std::string> g_replacedWhileOpen;  // names a rename replaced while a file was open
 FileCalls::Table g_rows;
@@ -359,6 +364,7 @@ public:
     explicit StagedFaults(const Faults& faults) {
         g_faults = faults;
         g_flushedOnce = false;
+        g_renamedOnce = false;
         g_modesWritten.clear();
         g_replacedWhileOpen.clear();
         FileCalls::Table& calls = FileCalls::Calls();
@@ -383,6 +389,9 @@ public:
         calls.write = writeFile;
         calls.renameat = [](int from, const char* oldName, int to, const char* newName) noexcept {
             recordIfOpen(to, newName);
+            if (g_faults.beforeFirstRename && !std::exchange(g_renamedOnce, true)) {
+                g_faults.beforeFirstRename();
+            }
             return g_rows.renameat(from, oldName, to, newName);
         };
         calls.renameWithoutReplacing = [](int folder, const char* from, const char* to) {
@@ -625,10 +634,16 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
     const struct {
         const char* what;
         Faults faults;
+        bool atTheRename;  // changed just before the rename rather than at the first flush
     } ways[] = {
-        {"Linux: exchanged, then checked", {}},
-        {"no exchange: checked, then renamed", {.noRenamesThatKeepOrSwap = true}},
-        {"as plain POSIX without hard links", kNoNoReplace},
+        {"Linux: exchanged, then checked", {}, false},
+        {"no exchange: checked, then renamed", {.noRenamesThatKeepOrSwap = true}, false},
+        {"as plain POSIX without hard links", kNoNoReplace, false},
+        // Linked aside before the rename, so that the file it replaced can be put back.
+        {"no exchange, changed after the last check", {.noRenamesThatKeepOrSwap = true}, true},
+        {"as plain POSIX, changed after the last check",
+         {.noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true},
+         true},
     };
     const struct {
         const char* what;
@@ -660,7 +675,9 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
             GiveToUnprivileged(dir.path());
             GiveToUnprivileged(dir / "m-1.tac");
             Faults faults = way.faults;
-            faults.beforeFirstFlush = [&] { c.change(dir.path()); };
+            (way.atTheRename ? faults.beforeFirstRename : faults.beforeFirstFlush) = [&] {
+                c.change(dir.path());
+            };
             const std::string ended = StatusAndErrorAsUnprivileged(
                 {"-f", "-q", "-t1", "-o", "m-1", "m.pkm"}, dir.path(), faults);
             EXPECT_EQ(ended, "1\n" + c.err);
