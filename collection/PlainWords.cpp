@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "FolderRead.h"
+#include "IoErrorCodes.h"
 #include "velloquin/ErrorText.h"
-#include "velloquin/TacticFile.h"
 
 #ifdef _WIN32
 #include "velloquin/WideText.h"
@@ -37,28 +37,10 @@ bool folderIsMissing(const std::filesystem::path& file) {
     return !std::filesystem::is_directory(folder, error);
 }
 
-bool isLongerThanWindowsTakes(const std::filesystem::path& file) {
-#ifdef _WIN32
-    constexpr std::size_t kMaxWindowsPath = 259;  // the longest the writer takes, made absolute
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return !error && absolute.native().size() > kMaxWindowsPath;
-#else
-    static_cast<void>(file);
-    return false;
-#endif
-}
-
 std::optional<std::string> explanationOfInvalidName(const std::string& file) {
-    if (IsReservedDeviceName(file)) {
-        return "Windows keeps that name for a device, with any extension; choose another";
-    }
     const std::optional<std::filesystem::path> path = pathOf(file);
     if (!path) {
         return std::nullopt;
-    }
-    if (isLongerThanWindowsTakes(*path)) {
-        return "the path is longer than the 259 characters the game can open";
     }
     if (folderIsMissing(*path)) {
         return "the folder does not exist";
@@ -67,14 +49,8 @@ std::optional<std::string> explanationOfInvalidName(const std::string& file) {
 }
 
 std::optional<std::string> explanationOf(const std::string& message, const std::string& file) {
-    if (message == IoErrorMessage(3)) {  // Invalid filename
+    if (message == IoErrorMessage(IoErrorCode::kInvalidFilename)) {
         return explanationOfInvalidName(file);
-    }
-    if (message == IoErrorMessage(32)) {  // ERROR_SHARING_VIOLATION
-        return "another program has the file open";
-    }
-    if (message == IoErrorMessage(123)) {  // ERROR_INVALID_NAME
-        return "Windows allows none of \\ / : * ? \" < > | in a file name";
     }
     return std::nullopt;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// What a collection adds to the core's messages where they alone tell a player nothing
-// ("Invalid filename", "I/O error 32", "Cannot open file X", "Stream read error"): a few plain
-// words on the cause, found from the file itself, its name and its folder. The desktop
-// program's Load and Save as... show the core's messages as they are.
+// What the messages of a scan or a save (the core's own and those of the system) leave unsaid
+// and the file itself tells: a name Windows keeps for a device, a folder that does not exist, a
+// match that is empty or ends inside a tactic. Both front ends and pkm2tac show failures through
+// these.
 
 #include <string>
 

@@ -12,12 +12,20 @@ bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
 }
 
-std::string withoutControls(std::string_view stem) {
+// The stem with its control characters as spaces and the characters Windows allows in no file
+// name as underscores: a match may be named so on Linux, its tactic file may not.
+std::string cleaned(std::string_view stem) {
+    constexpr std::string_view kRefusedByWindows = "\\:*?\"<>|";
     std::string clean;
     for (std::size_t at = 0; at < stem.size();) {
         const std::size_t control = ControlCharacterLength(stem, at);
-        clean += control != 0 ? ' ' : stem[at];
-        at += control != 0 ? control : 1;
+        if (control != 0) {
+            clean += ' ';
+            at += control;
+            continue;
+        }
+        clean += kRefusedByWindows.find(stem[at]) != std::string_view::npos ? '_' : stem[at];
+        ++at;
     }
     return clean;
 }
@@ -55,7 +63,7 @@ std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy)
         suffix += std::to_string(copy);
         suffix += ')';
     }
-    std::string stem = withoutControls(matchStem);
+    std::string stem = cleaned(matchStem);
     // The writer counts characters as the file stores them (one code each, a byte that is not
     // UTF-8 included), so it is asked rather than counted again here.
     while (!stem.empty() &&

@@ -21,7 +21,8 @@ std::size_t ControlCharacterLength(std::string_view text, std::size_t at);
 inline constexpr std::size_t kMaxChosenNameBytes = 255;
 
 // The stem of the file name of copy (1 for the first) of tactic slot of the match whose file
-// name without its extension is matchStem: control characters become spaces, and the stem is
+// name without its extension is matchStem: control characters become spaces, the characters
+// Windows allows in no file name (\ : * ? " < > |) underscores, and the stem is
 // shortened by whole characters so that the tactic name fits the writer's 127 characters and
 // the file name kMaxChosenNameBytes. Returns the file name, ".tac" included.
 std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy);

@@ -116,21 +116,31 @@ std::string withoutTrailingDotsAndSpaces(std::string_view chosen) {
     return path;
 }
 
-#ifdef _WIN32
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return asciiUpper(x) == asciiUpper(y);
            });
 }
-#endif
 
-}  // namespace
-
-bool IsReservedDeviceName(std::string_view path) {
+// The last component of path as Windows reads it: behind the last backslash or slash and behind
+// a drive's colon at the start ("C:Attack"), so that a colon anywhere else is in the name. On
+// other systems, behind the last slash.
+std::string_view windowsFileNameOf(std::string_view path) {
 #ifdef _WIN32
-    // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and COM and LPT with a superscript 1, 2 or 3), CONIN$ and
-    // CONOUT$, whatever follows their first dot, spaces before it ignored.
-    std::string_view name = path.substr(FileNameStart(path));
+    std::size_t start = path.find_last_of("\\/");
+    start = start == std::string_view::npos ? 0 : start + 1;
+    if (start == 0 && path.size() >= 2 && path[1] == ':') {
+        start = 2;
+    }
+    return path.substr(start);
+#else
+    return path.substr(FileNameStart(path));
+#endif
+}
+
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and COM and LPT with a superscript 1, 2 or 3), CONIN$ and
+// CONOUT$, whatever follows their first dot, spaces before it ignored.
+bool isReservedDeviceName(std::string_view name) {
     name = name.substr(0, name.find('.'));
     name = name.substr(0, name.find_last_not_of(' ') + 1);
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
@@ -145,10 +155,27 @@ bool IsReservedDeviceName(std::string_view path) {
     const std::string_view number = name.substr(3);
     return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
            number == "\xC2\xB2" || number == "\xC2\xB3";  // ¹ ² ³
-#else
-    static_cast<void>(path);
-    return false;
-#endif
+}
+
+// The characters Windows allows in no file name: the control characters and these.
+bool hasCharacterWindowsRefuses(std::string_view name) {
+    constexpr std::string_view kRefused = "\\/:*?\"<>|";
+    return std::any_of(name.begin(), name.end(), [&](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> WhyWindowsRefusesTheFileName(std::string_view path) {
+    const std::string_view name = windowsFileNameOf(path);
+    if (isReservedDeviceName(name)) {
+        return "Windows keeps that name for a device, with any extension; choose another";
+    }
+    if (hasCharacterWindowsRefuses(name)) {
+        return std::string(kWindowsNameCharactersRule);
+    }
+    return std::nullopt;
 }
 
 TacticDestination DestinationFromChosenName(std::string_view chosen) {
@@ -207,9 +234,10 @@ std::optional<TacticDestination> SaveTactic(TacticBlock block,
         return std::nullopt;
     }
     TacticDestination destination = DestinationFromChosenName(*chosen);
-    // Written to, a device swallows the file (NUL) or waits for hardware (COM1).
-    if (IsReservedDeviceName(destination.path)) {
-        throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename));
+    // Tactic files are for a game on Windows, so a name Windows cannot open is refused on every
+    // system. Written to, a device swallows the file (NUL) or waits for hardware (COM1).
+    if (const std::optional<std::string> why = WhyWindowsRefusesTheFileName(destination.path)) {
+        throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename) + "; " + *why);
     }
     const std::vector<std::uint8_t> image =
         TacticFileImage(EncodeTacticName(destination.tacticName), block);

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,34 +43,8 @@ constexpr int kSearchOnly = O_SEARCH;
 constexpr int kSearchOnly = O_RDONLY;
 #endif
 
-// The writer's message for a failed system call: the error numbers that have a counterpart
-// among the writer's codes use its wording, any other reads "I/O error <errno>".
-std::string messageForErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return IoErrorMessage(IoErrorCode::kInvalidFilename);
-        case EMFILE:
-        case ENFILE:
-            return IoErrorMessage(IoErrorCode::kTooManyOpenFiles);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ETXTBSY:
-            return IoErrorMessage(IoErrorCode::kAccessDenied);
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return IoErrorMessage(IoErrorCode::kDiskFull);
-        default:
-            return "I/O error " + std::to_string(error);
-    }
-}
-
 [[noreturn]] void throwErrno(int error) {
-    throw ExtractionError(messageForErrno(error));
+    throw ExtractionError(SystemErrorMessage(error));
 }
 
 // Holds back the signals that ask a program to end (Ctrl+C, kill, a closed terminal) while a
@@ -731,12 +706,16 @@ void refuseUnreplaceable(const Destination& destination, const std::string& path
     }
 }
 
-// The old file, opened for writing: a caller who could not write it (a file the user made
-// read-only, or someone else's) must not replace it either, as a plain create over it would
-// fail. O_NOFOLLOW and the identity check keep a name swapped meanwhile from being used.
+// The old file, opened for writing, or nothing when the name is gone: a caller who could not write
+// it (a file the user made read-only, or someone else's) must not replace it either, as a plain
+// create over it would fail. O_NOFOLLOW and the identity check keep a name swapped meanwhile from
+// being used.
 Descriptor openForReplacing(const Place& place, const struct stat& status) {
     Descriptor old(Calls().openat(place.folder.get(), place.name.c_str(),
                                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!old.valid() && errno == ENOENT) {
+        return old;  // gone since it was checked (a file system that replaces in two steps)
+    }
     if (!old.valid()) {
         throwErrno(errno == ELOOP ? EACCES : errno);
     }
@@ -865,15 +844,20 @@ bool writeUnderItsOwnName(const Place& place, std::span<const std::uint8_t> byte
     return true;
 }
 
-// One try at the save; false when another program took the destination's name meanwhile.
-bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, ExistingFile existing) {
-    const Destination destination = destinationOf(path, existing);
-    Descriptor old;
-    if (destination.status) {
-        refuseUnreplaceable(destination, path, existing);
-        old = openForReplacing(destination.place, *destination.status);
+// Whether the file system of place's folder has no space left for the caller: some answer a
+// full disk with another error (FAT through FUSE denies access, NTFS through ntfs-3g says every
+// new name exists). A read-only file system reports no free space either, but is not full.
+bool noSpaceLeft(const Place& place) {
+    struct statvfs status {};
+    if (Calls().fstatvfs(place.folder.get(), &status) != 0 || (status.f_flag & ST_RDONLY) != 0) {
+        return false;
     }
-    const TerminationSignalsDeferred signalsDeferred;
+    return (Calls().geteuid() == 0 ? status.f_bfree : status.f_bavail) == 0;
+}
+
+// The save's writing, once the destination is checked and termination signals held back.
+bool writeTo(const Destination& destination, std::span<const std::uint8_t> bytes, Descriptor old,
+             const std::string& path, ExistingFile existing) {
     if (old.valid() && folderForbidsReplacing(destination.place, *destination.status)) {
         writeInPlace(old.get(), bytes);
         return true;
@@ -885,12 +869,36 @@ bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, Exist
     return writeNewFile(destination, bytes, std::move(old), path, existing);
 }
 
+// One try at the save; false when another program took the destination's name meanwhile.
+bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, ExistingFile existing) {
+    const Destination destination = destinationOf(path, existing);
+    Descriptor old;
+    if (destination.status) {
+        refuseUnreplaceable(destination, path, existing);
+        old = openForReplacing(destination.place, *destination.status);
+        if (!old.valid()) {
+            return false;
+        }
+    }
+    const TerminationSignalsDeferred signalsDeferred;
+    try {
+        return writeTo(destination, bytes, std::move(old), path, existing);
+    } catch (const DestinationExistsError&) {
+        throw;
+    } catch (const ExtractionError&) {
+        if (noSpaceLeft(destination.place)) {
+            throw ExtractionError(IoErrorMessage(IoErrorCode::kDiskFull));
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          ExistingFile existing) {
     if (path.empty() || path.find('\0') != std::string::npos) {
-        throwErrno(ENOENT);
+        throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename));
     }
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
         if (trySave(path, bytes, existing)) {

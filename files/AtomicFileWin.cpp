@@ -31,12 +31,18 @@ constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
 // do, before its error counts.
 constexpr std::array<DWORD, 8> kRetryPauses = {10, 20, 40, 80, 160, 320, 480, 480};
 
+// Fails with one of the writer's own codes.
 [[noreturn]] void throwCode(DWORD code) {
     throw ExtractionError(IoErrorMessage(static_cast<int>(code)));
 }
 
+// Fails with an error the system reported.
+[[noreturn]] void throwSystemError(DWORD error) {
+    throw ExtractionError(SystemErrorMessage(static_cast<int>(error)));
+}
+
 [[noreturn]] void throwLastError() {
-    throwCode(GetLastError());
+    throwSystemError(GetLastError());
 }
 
 bool isHeldByAnother(DWORD error) {
@@ -264,7 +270,7 @@ void writeInPlace(HANDLE file, std::span<const std::uint8_t> bytes) {
     if (bytes.size() > oldSize && !setEndAt(file, bytes.size())) {
         const DWORD error = GetLastError();
         setEndAt(file, oldSize);
-        throwCode(error);
+        throwSystemError(error);
     }
     LARGE_INTEGER start{};
     if (Calls().setFilePointer(file, start, nullptr, FILE_BEGIN) == FALSE) {
@@ -333,7 +339,7 @@ public:
         const DWORD error = GetLastError();
         setDeletedOnClose(m_file.get(), true);
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-            throwCode(error);
+            throwSystemError(error);
         }
         return false;
     }
@@ -345,7 +351,7 @@ public:
             !retried([&] { return renameOpenFile(m_file.get(), destination, true); })) {
             const DWORD error = GetLastError();
             setDeletedOnClose(m_file.get(), true);
-            throwCode(error);
+            throwSystemError(error);
         }
         m_committed = true;
         closeCommitted();
@@ -367,7 +373,7 @@ public:
             const DWORD error = GetLastError();
             setDeletedOnClose(m_file.get(), true);
             retried([&] { return renameOpenFile(old, destination); });
-            throwCode(error);
+            throwSystemError(error);
         }
         m_committed = true;
         setDeletedOnClose(old, true);
@@ -444,7 +450,7 @@ private:
                                                           nullptr, nullptr, acl, nullptr);
         LocalFree(descriptor);
         if (error != ERROR_SUCCESS) {
-            throwCode(error);
+            throwSystemError(error);
         }
     }
 
@@ -475,7 +481,7 @@ void writeOverExisting(const std::wstring& destination, std::span<const std::uin
                               : Calls().createFile(destination.c_str(), kAccess, kSharing, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen()) {
-        throwCode(errorIfNot);
+        throwSystemError(errorIfNot);
     }
     writeInPlace(file.get(), bytes);
     if (!file.close()) {
@@ -493,7 +499,9 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     const std::wstring fullPath = fullPathOf(*wide);
     if (fullPath.size() > kMaxPathLength) {
-        throwCode(IoErrorCode::kInvalidFilename);
+        throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename) +
+                              "; the path is longer than the " + std::to_string(kMaxPathLength) +
+                              " characters the game can open");
     }
     const std::wstring destination = withoutLengthLimit(fullPath);
     // A folder is never replaced, with ExistingFile::Keep or without: one message for both.
@@ -503,6 +511,11 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (kind == Kind::Folder || (existing == ExistingFile::Replace && kind == Kind::ReadOnlyFile)) {
         throwCode(IoErrorCode::kAccessDenied);
     }
+    // Refused before anything is made, as on POSIX systems: in a folder where the caller may
+    // not create files, making the temporary file would fail first and say less.
+    if (existing == ExistingFile::Keep && kind != Kind::Missing) {
+        throw DestinationExistsError(path + " already exists");
+    }
     TemporaryFile temporary;
     if (const DWORD error = temporary.create(folderOf(destination)); error != ERROR_SUCCESS) {
         if (error == ERROR_ACCESS_DENIED && existing == ExistingFile::Replace &&
@@ -510,7 +523,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
             writeOverExisting(destination, bytes, error, true);
             return;
         }
-        throwCode(error);
+        throwSystemError(error);
     }
     temporary.write(bytes);
     temporary.flush();
@@ -524,7 +537,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (!old.isOpen()) {
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION) {
-            throwCode(error);
+            throwSystemError(error);
         }
         writeOverExisting(destination, bytes, error, false);
         return;

@@ -20,6 +20,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -55,6 +56,7 @@ struct Table {
     decltype(&::lstat) lstat = ::lstat;
     decltype(&::fstat) fstat = ::fstat;
     decltype(&::fstatat) fstatat = ::fstatat;
+    decltype(&::fstatvfs) fstatvfs = ::fstatvfs;
     decltype(&::faccessat) faccessat = ::faccessat;
     decltype(&::readlinkat) readlinkat = ::readlinkat;
     decltype(&::renameat) renameat = ::renameat;

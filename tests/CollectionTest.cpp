@@ -22,7 +22,9 @@
 #include "Pkm2tacRuns.h"
 #include "SaveFixtures.h"
 #include "ScopedCurrentFolder.h"
+#include "TacticNames.h"
 #include "TempDir.h"
+#include "velloquin/TacticFile.h"
 
 namespace velloquin {
 
@@ -188,6 +190,25 @@ TEST(Collection, HoldsEachDistinctTacticOnceAndASecondRunWritesNothing) {
             EXPECT_EQ(n[0], n[1] + n[2] + n[3]) << "matches add up";
             EXPECT_EQ(n[4], n[5] + n[6] + n[7] + n[8]) << "tactics add up";
         }
+    }
+}
+
+// A match may be named on Linux as its tactic file may not be on Windows, where the game is.
+TEST(Collection, ChosenNamesHoldNothingWindowsRefuses) {
+    const struct {
+        const char* stem;
+        int slot;
+        int copy;
+        const char* chosen;
+    } cases[] = {
+        {"Derby", 1, 1, "Derby-1.tac"},
+        {"Derby: Final?", 2, 1, "Derby_ Final_-2.tac"},
+        {"a<b>|\"*\\", 1, 3, "a_b_____-1 (3).tac"},
+        {"new\nline\t", 1, 1, "new line -1.tac"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChosenTacticFileName(c.stem, c.slot, c.copy), c.chosen) << c.stem;
+        EXPECT_EQ(WhyWindowsRefusesTheFileName(c.chosen), std::nullopt) << c.chosen;
     }
 }
 

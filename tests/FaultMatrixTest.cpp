@@ -82,7 +82,7 @@ TEST(SaveFaults, FullAndReadOnlyFileSystemsKeepTheOldFile) {
          [](const std::string& folder) {
              ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
          },
-         "File access denied"},
+         "File access denied; the disk is read-only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -185,7 +185,7 @@ TEST(SaveFaults, AFolderVanishingBetweenDialogAndWriteIsReported) {
     } catch (const ExtractionError& e) {
         error = e.what();
     }
-    EXPECT_EQ(error, "Invalid filename");
+    EXPECT_EQ(error, "Invalid filename; the folder does not exist");
     EXPECT_TRUE(dir.entries().empty());
 }
 

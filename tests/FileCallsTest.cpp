@@ -3,7 +3,9 @@
 // call fails or is interrupted. Each save must end with the new file whole or, with the message
 // the failure names, the old file whole, and nothing else in the folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +32,26 @@ int failWith(int error) {
     return -1;
 }
 
+// Opens as openat does, but a create fails with error.
+template <int error>
+int createFails(int folder, const char* name, int flags, ...) {
+    if ((flags & O_CREAT) != 0) {
+        return failWith(error);
+    }
+    return ::openat(folder, name, flags);
+}
+
+// A file system that answers a create with EEXIST whatever the name.
+constexpr auto createsNothing = createFails<EEXIST>;
+
+// A file system that reports no free space.
+int noSpaceLeft(int fd, struct statvfs* status) noexcept {
+    const int result = ::fstatvfs(fd, status);
+    status->f_bfree = 0;
+    status->f_bavail = 0;
+    return result;
+}
+
 TEST(SaveFileCalls, EachRowReplacedEndsInTheOldFileOrTheNewOne) {
     const struct {
         const char* why;
@@ -51,13 +73,13 @@ TEST(SaveFileCalls, EachRowReplacedEndsInTheOldFileOrTheNewOne) {
          "Disk full"},
         {"the flush fails", true,
          [](FileCalls::Table& calls) { calls.fsync = [](int) { return failWith(EIO); }; },
-         "I/O error 5"},
+         "I/O error 5; the disk reported a failure"},
         {"no unnamed files: a hidden named file, removed again when the flush fails", true,
          [](FileCalls::Table& calls) {
              calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
              calls.fsync = [](int) { return failWith(EIO); };
          },
-         "I/O error 5"},
+         "I/O error 5; the disk reported a failure"},
         {"no unnamed files: close reports the failed write-back", true,
          [](FileCalls::Table& calls) {
              calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
@@ -79,7 +101,7 @@ TEST(SaveFileCalls, EachRowReplacedEndsInTheOldFileOrTheNewOne) {
                  return failWith(EIO);
              };
          },
-         "I/O error 5"},
+         "I/O error 5; the disk reported a failure"},
         {"a file system that holds no mode", true,
          [](FileCalls::Table& calls) {
              calls.fchmod = [](int, mode_t) noexcept { return failWith(EPERM); };
@@ -98,7 +120,37 @@ TEST(SaveFileCalls, EachRowReplacedEndsInTheOldFileOrTheNewOne) {
          ""},
         {"a new file whose flush fails", false,
          [](FileCalls::Table& calls) { calls.fsync = [](int) { return failWith(EIO); }; },
-         "I/O error 5"},
+         "I/O error 5; the disk reported a failure"},
+        {"a FUSE file system whose program has ended", true,
+         [](FileCalls::Table& calls) {
+             calls.write = [](int, const void*, std::size_t) -> ssize_t {
+                 return failWith(ENOTCONN);
+             };
+         },
+         "I/O error 107; the file system is no longer connected (the program that served it "
+         "ended)"},
+        // File systems that answer a full disk with another error: what the disk reports
+        // tells.
+        {"full FAT through FUSE, which denies access", false,
+         [](FileCalls::Table& calls) {
+             calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+             calls.openat = createFails<EACCES>;
+             calls.fstatvfs = noSpaceLeft;
+         },
+         "Disk full"},
+        {"full NTFS through ntfs-3g, where every new name exists", true,
+         [](FileCalls::Table& calls) {
+             calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+             calls.openat = createsNothing;
+             calls.fstatvfs = noSpaceLeft;
+         },
+         "Disk full"},
+        {"every new name exists, with space left", true,
+         [](FileCalls::Table& calls) {
+             calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+             calls.openat = createsNothing;
+         },
+         "I/O error 17; the folder takes no new name, as a full NTFS disk answers"},
     };
     for (const auto& row : cases) {
         TempDir dir;

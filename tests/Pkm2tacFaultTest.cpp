@@ -89,7 +89,7 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameNameOrOneTheGameTakes) 
         std::string chosen;  // the stem of the file written
     } cases[] = {
         {"with space", "with space-1"},
-        {"quote's \"double\"", "quote's \"double\"-1"},
+        {"quote's \"double\"", "quote's _double_-1"},
         {"bad \xFF", "bad \xFF-1"},
         {"new\nline\ttab", "new line tab-1"},
         {"c1\xC2\x9B"

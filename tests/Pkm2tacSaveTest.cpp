@@ -29,6 +29,7 @@
 #include "StagedCalls.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
+#include "velloquin/ErrorText.h"
 
 namespace velloquin {
 
@@ -445,19 +446,19 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
          {.flushError = EIO},
          true,
          true,
-         "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
+         "pkm2tac: m.pkm: m-1.tac: I/O error 5; the disk reported a failure.\n",
          After::Old},
         {"the flush fails",
          {.flushError = EIO},
          false,
          false,
-         "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
+         "pkm2tac: m.pkm: m-1.tac: I/O error 5; the disk reported a failure.\n",
          After::Nothing},
         {"the flush of a named new file fails",
          {.noUnnamedFiles = true, .flushError = EIO},
          true,
          true,
-         "pkm2tac: m.pkm: m-1.tac: I/O error 5.\n",
+         "pkm2tac: m.pkm: m-1.tac: I/O error 5; the disk reported a failure.\n",
          After::Old},
         {"closing a named new file fails",
          {.noUnnamedFiles = true, .closeError = EIO},
@@ -777,6 +778,8 @@ std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path&
 }
 
 TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
+    const std::string kRefusedCharacter =
+        "Invalid filename; " + std::string(kWindowsNameCharactersRule) + ".\n";
     const struct {
         std::vector<std::string> args;
         bool terminal;
@@ -788,12 +791,13 @@ TEST(Pkm2tacSave, NamesAreShownAsStoredAndEscapedOnATerminal) {
         {{"-t1", "-o", "Ataque-€Œ", "m.pkm"},
          true,
          "m.pkm: tactic 1 -> Ataque-€Œ.tac (tactic name \"Ataque-€Œ\")\n"},
+        // Refused as a name Windows cannot open, and shown as typed.
         {{"-t1", "-o", "new\nline", "m.pkm"},
          true,
-         "m.pkm: tactic 1 -> 'new'$'\\n''line.tac' (tactic name \"'new'$'\\n''line'\")\n"},
+         "pkm2tac: m.pkm: 'new'$'\\n''line.tac': " + kRefusedCharacter},
         {{"-t1", "-o", "new\nline", "m.pkm"},
          false,
-         "m.pkm: tactic 1 -> new\nline.tac (tactic name \"new\nline\")\n"},
+         "pkm2tac: m.pkm: new\nline.tac: " + kRefusedCharacter},
         {{"-l", "esc\x1b[2J.pkm"},
          true,
          "pkm2tac: 'esc'$'\\033''[2J.pkm': Cannot open file "

@@ -18,6 +18,7 @@
 #include "RunProgram.h"
 #include "SaveFixtures.h"
 #include "TempDir.h"
+#include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/TacticFile.h"
 
@@ -237,8 +238,8 @@ TEST(Pkm2tac, ExplainsInPlainWordsWhatTheWritersCodeDoesNotSay) {
          "a<b",
          false,
          "",
-         "pkm2tac: m.pkm: a<b.tac: I/O error 123; Windows allows none of \\ / : * ? \" < > | in "
-         "a file name.\n",
+         "pkm2tac: m.pkm: a<b.tac: Invalid filename; " + std::string(kWindowsNameCharactersRule) +
+             ".\n",
          {}},
         {"a file another program holds",
          "Press",

@@ -154,10 +154,10 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
          [](Stage& s, const std::string& d) {
              holdDestination(s, d, GENERIC_READ, FILE_SHARE_READ, -1);
          },
-         "I/O error 32", Left::OldFile, kAllPauses},
+         "I/O error 32; another program has the file open", Left::OldFile, kAllPauses},
         {"a program holding the old file without any sharing", true,
          [](Stage& s, const std::string& d) { holdDestination(s, d, GENERIC_READ, 0, -1); },
-         "I/O error 32", Left::OldFile, kAllPauses},
+         "I/O error 32; another program has the file open", Left::OldFile, kAllPauses},
         {"the game holding the old file with read and write sharing (written in place)", true,
          [](Stage& s, const std::string& d) {
              holdDestination(s, d, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -174,20 +174,20 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
              s.forbidNewFiles = true;
              s.growthError = ERROR_DISK_FULL;
          },
-         "I/O error 112", Left::OldFile, 0},
+         "Disk full", Left::OldFile, 0},
         {"the game with read and write sharing, on a disk too full to grow the file", true,
          [](Stage& s, const std::string& d) {
              holdDestination(s, d, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              -1);
              s.growthError = ERROR_DISK_FULL;
          },
-         "I/O error 112", Left::OldFile, kAllPauses},
+         "Disk full", Left::OldFile, kAllPauses},
         {"a scanner opening the new file with every sharing, on a full disk", true,
          [](Stage& s, const std::string&) {
              s.scanNewFiles = true;
              s.writeError = ERROR_DISK_FULL;
          },
-         "I/O error 112", Left::OldFile, 0},
+         "Disk full", Left::OldFile, 0},
         {"a scanner opening the new file with every sharing, for a new name", false,
          [](Stage& s, const std::string&) { s.scanNewFiles = true; }, "", Left::NewFile, 0},
         {"a sync client refusing the new name twice", false,
@@ -203,8 +203,8 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
          },
          "File access denied", Left::OldFile, 0},
         {"a sync client refusing every rename", true,
-         [](Stage& s, const std::string&) { s.renameRefusals = 100; }, "I/O error 32",
-         Left::OldFile, kAllPauses},
+         [](Stage& s, const std::string&) { s.renameRefusals = 100; },
+         "I/O error 32; another program has the file open", Left::OldFile, kAllPauses},
     };
     const Bytes old(700, 0x7E);  // shorter than the new file, which must grow it in place
     for (const auto& c : cases) {

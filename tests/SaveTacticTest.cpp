@@ -107,14 +107,41 @@ TEST(SaveTactic, KeepModeRefusesAnExistingFileAndLeavesItAlone) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Derby-1.tac"});
 }
 
+// Tactic files are for the game on Windows: a name Windows cannot open is refused on every
+// system, with the same words, before anything is written.
+TEST(SaveTactic, ANameWindowsCannotOpenIsRefusedOnEverySystem) {
+    const std::string device =
+        "Invalid filename; Windows keeps that name for a device, with any extension; choose "
+        "another";
+    const std::string character = "Invalid filename; " + std::string(kWindowsNameCharactersRule);
+    const std::pair<const char*, std::string> cases[] = {
+        {"CON", device},       {"nul.tac", device},      {"com1.txt", device},
+        {"Lpt9 .tac", device}, {"COM\xC2\xB9", device},  {"q?", character},
+        {"a<b", character},    {"a|b", character},       {"say \"hi\"", character},
+        {"a*", character},     {"tab\there", character}, {"Derby:Cup", character},
+        {"CONSOLE", ""},       {"Derby-1", ""},
+    };
+    for (const auto& [name, message] : cases) {
+        const TempDir dir;
+        EXPECT_EQ(SaveError(BlockOf(1), dir / name), message) << name;
+        EXPECT_EQ(dir.entries().size(), message.empty() ? 1U : 0U) << name;
+    }
+}
+
 TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder.tac");
     WriteBytes(dir / "file", Bytes(3, 0));
+    // Windows gives one code for the first two; the POSIX save tells them apart.
     const std::pair<std::string, const char*> cases[] = {
-        {dir / "missing/Attack", "Invalid filename"},  // a folder on the path is missing
-        {dir / "file/Attack", "Invalid filename"},     // a file where a folder should be
-        {dir / "folder.tac", "File access denied"},    // the destination is a folder
+#ifdef _WIN32
+        {dir / "missing/Attack", "Invalid filename"},
+        {dir / "file/Attack", "Invalid filename"},
+#else
+        {dir / "missing/Attack", "Invalid filename; the folder does not exist"},
+        {dir / "file/Attack", "Invalid filename; part of the path is a file, not a folder"},
+#endif
+        {dir / "folder.tac", "File access denied"},  // the destination is a folder
 #ifndef _WIN32
         // 100 characters, but 300 bytes: longer than a file name may be.
         {dir /
@@ -125,7 +152,7 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
                  }
                  return name;
              }(),
-         "Invalid filename"},
+         "Invalid filename; the name is longer than the file system allows"},
 #endif
     };
     for (const auto& [chosen, message] : cases) {

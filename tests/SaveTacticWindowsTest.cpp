@@ -218,7 +218,9 @@ TEST(SaveTactic, LeavesAFileAnotherProgramHoldsWithoutSharingAsItWas) {
         error = SaveError(BlockOf(1), path);
     }
     // The code depends on the system: a sharing violation (32) or denied access (5, Wine).
-    EXPECT_TRUE(error == "I/O error 32" || error == "File access denied") << error;
+    EXPECT_TRUE(error == "I/O error 32; another program has the file open" ||
+                error == "File access denied")
+        << error;
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
 }
@@ -278,7 +280,7 @@ TEST(SaveTactic, AFullDiskShowsTheSystemsCodeAndKeepsTheOldFile) {
     const Bytes old(100, 0x7E);
     WriteBytes(path, old);
     ASSERT_EQ(FillUp(filler), static_cast<DWORD>(ERROR_DISK_FULL));
-    EXPECT_EQ(SaveError(BlockOf(1), path), "I/O error 112");
+    EXPECT_EQ(SaveError(BlockOf(1), path), "Disk full");
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(EntriesOf(drive + "\\"), (std::vector<std::string>{"Press.tac", "filler"}));
 }

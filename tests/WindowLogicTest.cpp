@@ -24,6 +24,7 @@
 #include "SaveFixtures.h"
 #include "TempDir.h"
 #include "WindowLogic.h"
+#include "velloquin/ErrorText.h"
 #include "velloquin/Path.h"
 
 namespace velloquin {
@@ -391,13 +392,23 @@ TEST_F(WindowLogicTest, ACancelledSaveWritesNothing) {
     EXPECT_TRUE(program.window.errors.empty());
 }
 
-TEST_F(WindowLogicTest, AFailedSaveShowsTheErrorBox) {
-    Program program;
-    run(program, "load two.pkm");
-    program.window.tacticAnswers.emplace_back(Utf8FromPath(dir.path() / "nowhere" / "Attack"));
-    program.logic.Save(1);
-    EXPECT_EQ(program.window.errors, std::vector<std::string>{"Invalid filename."});
-    EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
+// The error box says in plain words what the name or its folder lacks, on every system.
+TEST_F(WindowLogicTest, AFailedSaveShowsTheErrorBoxWithItsCause) {
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {dir.path() / "nowhere" / "Attack", "Invalid filename; the folder does not exist."},
+        {dir.path() / "aux",
+         "Invalid filename; Windows keeps that name for a device, with any "
+         "extension; choose another."},
+        {dir.path() / "Cup?", "Invalid filename; " + std::string(kWindowsNameCharactersRule) + "."},
+    };
+    for (const auto& [chosen, error] : cases) {
+        Program program;
+        run(program, "load two.pkm");
+        program.window.tacticAnswers.emplace_back(Utf8FromPath(chosen));
+        program.logic.Save(1);
+        EXPECT_EQ(program.window.errors, std::vector<std::string>{error});
+        EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
+    }
 }
 
 TEST(WindowLogicCommands, EveryFailureEndsInTheErrorBox) {

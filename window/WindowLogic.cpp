@@ -9,6 +9,7 @@
 #include "CollectionJob.h"
 #include "FolderRead.h"
 #include "MatchList.h"
+#include "PlainWords.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
 #include "velloquin/TacticFile.h"
@@ -138,7 +139,17 @@ void WindowLogic::Collect(const std::vector<std::string>& names) {
 }
 
 void WindowLogic::Save(int k) {
-    runCommand([this, k] { SaveTactic(TacticSlot(k), [this] { return m_view.askTacticFile(); }); });
+    runCommand([this, k] {
+        std::optional<std::string> chosen;
+        try {
+            SaveTactic(TacticSlot(k), [this, &chosen] {
+                chosen = m_view.askTacticFile();
+                return chosen;
+            });
+        } catch (const ExtractionError& error) {
+            throw ExtractionError(chosen ? WithPlainWords(error.what(), *chosen) : error.what());
+        }
+    });
 }
 
 void WindowLogic::Exit() {

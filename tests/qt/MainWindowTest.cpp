@@ -335,10 +335,11 @@ void TestMainWindow::saveWritesTheSlotUnderTheChosenName_data() {
                                             << "Press.TAC"
                                             << "Press.TAC"
                                             << "Press" << 1541 << "";
-    QTest::newRow("a missing folder is an error") << "save1"
-                                                  << "no-such-folder/x"
-                                                  << ""
-                                                  << "" << 0 << "Invalid filename.";
+    QTest::newRow("a missing folder is an error")
+        << "save1"
+        << "no-such-folder/x"
+        << ""
+        << "" << 0 << "Invalid filename; the folder does not exist.";
 }
 
 void TestMainWindow::saveWritesTheSlotUnderTheChosenName() {

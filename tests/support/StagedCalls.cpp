@@ -86,6 +86,7 @@ void EachCallPassesThrough(FileCalls::Table& table, BeforeCall before) {
     VELLOQUIN_PASS_THROUGH(lstat);
     VELLOQUIN_PASS_THROUGH(fstat);
     VELLOQUIN_PASS_THROUGH(fstatat);
+    VELLOQUIN_PASS_THROUGH(fstatvfs);
     VELLOQUIN_PASS_THROUGH(faccessat);
     VELLOQUIN_PASS_THROUGH(readlinkat);
     VELLOQUIN_PASS_THROUGH(renameat);

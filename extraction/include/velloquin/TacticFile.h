@@ -40,9 +40,10 @@ struct TacticDestination {
 // them from the name it stores.
 TacticDestination DestinationFromChosenName(std::string_view chosen);
 
-// On Windows, whether the path's last component names a device (CON, NUL, COM1... with any
-// extension); SaveTactic refuses such a name with "Invalid filename". False elsewhere.
-bool IsReservedDeviceName(std::string_view path);
+// Why Windows cannot open a file of the path's last component, on any system: a device's name
+// (CON, NUL, COM1... with any extension) or a character Windows allows in no file name; nothing
+// where it can. SaveTactic refuses such a name with "Invalid filename" followed by "; " and this.
+std::optional<std::string> WhyWindowsRefusesTheFileName(std::string_view path);
 
 // One 8-bit code per character of a UTF-8 name: the character's code in the system's ANSI
 // code page (Windows-1252 off Windows), or '?' for a character that page has no single byte

@@ -21,8 +21,19 @@ public:
 // ending in a space, comma or closing parenthesis does not.
 std::string WithFullStop(std::string_view message);
 
+// What a file name with a character Windows refuses is told, on every system.
+inline constexpr std::string_view kWindowsNameCharactersRule =
+    "Windows allows none of \\ / : * ? \" < > | and no control character (such as a tab) in a file "
+    "name";
+
 // The text for a file error code of the tactic file writer: the known codes have their own
 // wording, any other reads "I/O error <code>".
 std::string IoErrorMessage(int code);
+
+// The message for an error the system reports (errno on POSIX systems, GetLastError() on
+// Windows): the writer's wording where the error is one of its own (a full disk is "Disk full"
+// on every system), otherwise "I/O error <code>" followed by "; " and what happened in a few
+// plain words.
+std::string SystemErrorMessage(int code);
 
 }  // namespace velloquin
