@@ -243,6 +243,21 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
     }
 }
 
+// Without replacing, an existing file is refused as existing, as on every system, not with the
+// access denied that creating the new file meets first in a folder that forbids new files.
+TEST(SaveTactic, KeepRefusesAnExistingFileAsSuchInAFolderThatForbidsNewFiles) {
+    TempDir dir;
+    const std::string path = dir / "Press.tac";
+    const Bytes old(700, 0x7E);
+    WriteBytes(path, old);
+    Stage stage;
+    stage.forbidNewFiles = true;
+    const StagedCalls staged(stage);
+    EXPECT_THROW(SaveTactic(BlockOf(1), Choose(path), ExistingFile::Keep), DestinationExistsError);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+}
+
 // The game keeps its handle: what it reads through it afterwards is the new file.
 TEST(SaveTactic, WritesInPlaceUnderTheGamesOpenHandle) {
     TempDir dir;

@@ -115,11 +115,25 @@ TEST(SaveTactic, ANameWindowsCannotOpenIsRefusedOnEverySystem) {
         "another";
     const std::string character = "Invalid filename; " + std::string(kWindowsNameCharactersRule);
     const std::pair<const char*, std::string> cases[] = {
-        {"CON", device},       {"nul.tac", device},      {"com1.txt", device},
-        {"Lpt9 .tac", device}, {"COM\xC2\xB9", device},  {"q?", character},
-        {"a<b", character},    {"a|b", character},       {"say \"hi\"", character},
-        {"a*", character},     {"tab\there", character}, {"Derby:Cup", character},
-        {"CONSOLE", ""},       {"Derby-1", ""},
+        {"CON", device},
+        {"nul.tac", device},
+        {"Aux.tac.old", device},
+        {"PRN .tac", device},
+        {"com1", device},
+        {"LPT9.txt", device},
+        {"COM\xC2\xB9.tac", device},  // COM¹
+        {"conin$", device},
+        {"q?", character},
+        {"a<b", character},
+        {"a|b", character},
+        {"say \"hi\"", character},
+        {"a*", character},
+        {"tab\there", character},
+        {"Derby:Cup", character},
+        {"CONSOLE", ""},
+        {"COM10", ""},
+        {"nul-1", ""},
+        {"x.con", ""},
     };
     for (const auto& [name, message] : cases) {
         const TempDir dir;

@@ -225,31 +225,6 @@ TEST(SaveTactic, LeavesAFileAnotherProgramHoldsWithoutSharingAsItWas) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
 }
 
-// A device is never written to, from either front end: NUL would swallow the tactic, COM1 wait
-// for hardware. Names that only begin like one are files like any other.
-TEST(SaveTactic, RefusesDeviceNamesWithAnyExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"CON", "Invalid filename"},
-        {"nul.tac", "Invalid filename"},
-        {"Aux.tac.old", "Invalid filename"},
-        {"PRN .tac", "Invalid filename"},
-        {"com1", "Invalid filename"},
-        {"LPT9.txt", "Invalid filename"},
-        {"COM\xC2\xB9.tac", "Invalid filename"},  // COM¹
-        {"conin$", "Invalid filename"},
-        {"CONSOLE", ""},
-        {"COM10", ""},
-        {"nul-1", ""},
-        {"x.con", ""},
-    };
-    for (const auto& [name, message] : cases) {
-        SCOPED_TRACE(name);
-        TempDir dir;
-        EXPECT_EQ(SaveError(BlockOf(1), dir / name), message);
-        EXPECT_EQ(dir.entries().size(), std::string(message).empty() ? 1U : 0U);
-    }
-}
-
 // Writes to path until the drive is full; the Windows code of the last failed write.
 DWORD FillUp(const std::string& path) {
     HANDLE file = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -286,6 +261,8 @@ TEST(SaveTactic, AFullDiskShowsTheSystemsCodeAndKeepsTheOldFile) {
 }
 
 TEST(SaveTactic, TakesPathsOfUpTo259CharactersAndRefusesLongerOnes) {
+    const std::string kPathTooLong =
+        "Invalid filename; the path is longer than the 259 characters the game can open";
     TempDir dir;
     // A folder whose path leaves room for "\ab.tac" and no more.
     const std::string root = Utf8FromPath(dir.path());
@@ -295,11 +272,11 @@ TEST(SaveTactic, TakesPathsOfUpTo259CharactersAndRefusesLongerOnes) {
 
     // Its temporary file's path is longer than 259 characters: that has to work too.
     EXPECT_EQ(SaveError(BlockOf(1), folder + R"(\ab)"), "");
-    EXPECT_EQ(SaveError(BlockOf(1), folder + R"(\abc)"), "Invalid filename");
+    EXPECT_EQ(SaveError(BlockOf(1), folder + R"(\abc)"), kPathTooLong);
     {
         // The limit holds for the path made absolute, as the system sees it.
         const CurrentFolder inFolder(folder);
-        EXPECT_EQ(SaveError(BlockOf(1), "abc"), "Invalid filename");
+        EXPECT_EQ(SaveError(BlockOf(1), "abc"), kPathTooLong);
     }
     EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"ab.tac"});
 }
