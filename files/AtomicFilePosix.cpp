@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -354,6 +355,19 @@ void checkMetadataCall(int result) {
     }
 }
 
+// NTFS through ntfs-3g (a dual-boot player's game folder) keeps a file's Windows attributes
+// (read-only, hidden, system, archive) in this extended attribute, which it does not list.
+constexpr const char* kNtfsAttributes = "system.ntfs_attrib_be";
+constexpr std::uint8_t kNtfsReadOnly = 0x01;  // in the last of its four big-endian bytes
+
+// Windows keeps a file with the read-only attribute from being replaced; so does the save.
+bool hasNtfsReadOnlyAttribute(int fd) {
+    std::array<std::uint8_t, 4> value{};
+    return Calls().getAttribute(fd, kNtfsAttributes, value.data(), value.size()) ==
+               static_cast<ssize_t>(value.size()) &&
+           (value[3] & kNtfsReadOnly) != 0;
+}
+
 // Gives the new file the extended attributes (the ACL among them) of the old one, and drops
 // those it was born with that the old one lacks, such as an ACL inherited from the folder.
 void copyAttributes(int from, int to) {
@@ -367,6 +381,11 @@ void copyAttributes(int from, int to) {
         if (const std::optional<std::vector<char>> value = attributeValue(from, name)) {
             checkMetadataCall(Calls().setAttribute(to, name.c_str(), value->data(), value->size()));
         }
+    }
+    std::array<char, 4> ntfs{};
+    if (Calls().getAttribute(from, kNtfsAttributes, ntfs.data(), ntfs.size()) ==
+        static_cast<ssize_t>(ntfs.size())) {
+        checkMetadataCall(Calls().setAttribute(to, kNtfsAttributes, ntfs.data(), ntfs.size()));
     }
 }
 
@@ -723,7 +742,7 @@ Descriptor openForReplacing(const Place& place, const struct stat& status) {
     if (Calls().fstat(old.get(), &now) != 0) {
         throwErrno(errno);
     }
-    if (!sameFile(now, status)) {
+    if (!sameFile(now, status) || hasNtfsReadOnlyAttribute(old.get())) {
         throwErrno(EACCES);
     }
     return old;

@@ -5,10 +5,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +189,78 @@ int openWithNoDescriptorLeft(const char* /*path*/, int /*flags*/, ...) {
 
 // Whether the staged read row below interrupts its next call: every other one is.
 bool interruptNext = false;
+
+// NTFS through ntfs-3g as the save sees it: each file's Windows attributes in an extended
+// attribute that no listing shows, kept here by inode.
+std::map<ino_t, std::array<char, 4>> g_ntfsAttributes;
+constexpr const char* kNtfsAttributes = "system.ntfs_attrib_be";
+
+ino_t inodeOf(int fd) {
+    struct stat status {};
+    ::fstat(fd, &status);
+    return status.st_ino;
+}
+
+ssize_t ntfsGetAttribute(int fd, const char* name, void* value, std::size_t size) {
+    const auto found = g_ntfsAttributes.find(inodeOf(fd));
+    if (std::string(name) != kNtfsAttributes || found == g_ntfsAttributes.end()) {
+        return failWith(ENODATA);
+    }
+    if (size < found->second.size()) {
+        return failWith(ERANGE);
+    }
+    std::copy(found->second.begin(), found->second.end(), static_cast<char*>(value));
+    return static_cast<ssize_t>(found->second.size());
+}
+
+int ntfsSetAttribute(int fd, const char* name, const void* value, std::size_t size) {
+    if (std::string(name) != kNtfsAttributes || size != 4) {
+        return failWith(ENOTSUP);
+    }
+    std::copy_n(static_cast<const char*>(value), 4, g_ntfsAttributes[inodeOf(fd)].begin());
+    return 0;
+}
+
+// A dual-boot player's game folder: a replaced file keeps its hidden and system attributes, and
+// one with the read-only attribute is not replaced, as on Windows.
+TEST(SaveFileCalls, OnNtfsTheWindowsAttributesAreKeptAndReadOnlyIsRespected) {
+    const struct {
+        const char* what;
+        char attributes;  // the last of the four bytes: 0x01 read-only, 0x02 hidden, 0x04 system
+        const char* message;
+    } cases[] = {
+        {"hidden and system", 0x06, ""},
+        {"archive", 0x20, ""},
+        {"read-only", 0x21, "File access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const std::string path = dir / "Press.tac";
+        const Bytes old(300, 0x7E);
+        WriteBytes(path, old);
+        g_ntfsAttributes.clear();
+        struct stat before {};
+        ::stat(path.c_str(), &before);
+        g_ntfsAttributes[before.st_ino] = {0, 0, 0, c.attributes};
+        std::string error;
+        {
+            const StagedCalls staged;
+            FileCalls::Table& calls = FileCalls::Calls();
+            calls.listAttributes = [](int, char*, std::size_t) -> ssize_t { return 0; };
+            calls.getAttribute = ntfsGetAttribute;
+            calls.setAttribute = ntfsSetAttribute;
+            error = SaveError(BlockOf(1), path);
+        }
+        EXPECT_EQ(error, c.message);
+        struct stat after {};
+        ::stat(path.c_str(), &after);
+        const auto kept = g_ntfsAttributes.find(after.st_ino);
+        ASSERT_NE(kept, g_ntfsAttributes.end());
+        EXPECT_EQ(kept->second[3], c.attributes);
+        EXPECT_EQ(ContentOf(path), error.empty() ? ImageFor("Press", BlockOf(1)) : old);
+    }
+}
 
 TEST(MatchFileCalls, AnInterruptedReadIsRetriedAndAFailedOneIsAStreamReadError) {
     TempDir dir;
