@@ -361,17 +361,21 @@ public:
     // a name of our own and, once the new file has the destination's name, is marked to
     // disappear with its last handle. The new file takes over the old one's attributes, creation
     // time and access control list, as a replaced file keeps them on Windows.
+    // The new file's mark is cleared before the old one moves aside, so that the instant in
+    // which neither is under the destination's name is one call long; on a failure from there
+    // on the destructor marks it again.
     void replace(HANDLE old, const std::wstring& destination) {
         refuseUnlessReplaceable(old);
         carryOver(old);
+        if (!setDeletedOnClose(m_file.get(), false)) {
+            throwLastError();
+        }
         const std::wstring backup = uniqueNameIn(folderOf(destination));
         if (!retried([&] { return renameOpenFile(old, backup); })) {
             throwLastError();
         }
-        if (!setDeletedOnClose(m_file.get(), false) ||
-            !retried([&] { return renameOpenFile(m_file.get(), destination); })) {
+        if (!retried([&] { return renameOpenFile(m_file.get(), destination); })) {
             const DWORD error = GetLastError();
-            setDeletedOnClose(m_file.get(), true);
             retried([&] { return renameOpenFile(old, destination); });
             throwSystemError(error);
         }

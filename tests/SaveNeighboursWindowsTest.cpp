@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,29 +281,129 @@ TEST(SaveTactic, WritesInPlaceUnderTheGamesOpenHandle) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
 }
 
-// A program ended during a save (Ctrl+C, the task manager, a shutdown) leaves the destination as
-// it was and nothing beside it: the system closes the new file's handle, and the file goes with
-// it. end_during_save, beside this test program, is ended by the system at its save's first write.
-TEST(SaveTactic, AProgramEndedDuringTheSaveLeavesNothingBehind) {
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+// What a save ended before call stopAt (1 is the first) may leave, read from the calls of a
+// whole save: beside the destination, the temporary file, empty, when it ends between the
+// file's creation and its mark to disappear with its handle; the new file whole under its hidden
+// name while that mark is cleared and the file has not taken the destination's name; the old
+// file under its hidden name once it has moved aside and until it is marked. Between those two
+// renames nothing is under the destination's name.
+struct AllowedAtTheEnd {
+    bool emptyTemporary = false;
+    bool newUnderItsHiddenName = false;
+    bool oldMovedAside = false;
+    bool noDestination = false;
+};
+
+AllowedAtTheEnd allowedAt(const std::vector<std::string>& calls, std::size_t stopAt,
+                          bool replacing) {
+    const std::size_t at = stopAt - 1;  // the call not made
+    bool marked = false;                // the last mark set or cleared was set
+    int renamesSinceCleared = 0;        // renames that succeeded since it was cleared
+    for (std::size_t i = 0; i < at; ++i) {
+        if (calls[i] == "setFileInformation delete") {
+            marked = true;
+        } else if (calls[i] == "setFileInformation keep") {
+            marked = false;
+            renamesSinceCleared = 0;
+        } else if (calls[i] == "setFileInformation rename") {
+            ++renamesSinceCleared;
+        }
+    }
+    const int renamesToCommit = replacing ? 2 : 1;
+    const bool committing = !marked && renamesSinceCleared < renamesToCommit;
+    const bool movedAside = replacing && !marked && renamesSinceCleared >= 1;
+    return {
+        .emptyTemporary =
+            calls[at] == "setFileInformation delete" && at > 0 && calls[at - 1] == "createFile",
+        .newUnderItsHiddenName = committing,
+        .oldMovedAside = movedAside,
+        .noDestination = movedAside && committing,
+    };
+}
+
+// What the folder holds after a save ended before call stopAt: "" or what is wrong.
+std::string checkEndedSave(const TempDir& dir, const std::vector<std::string>& calls,
+                           std::size_t stopAt, const std::optional<Bytes>& old,
+                           const Bytes& written) {
+    std::string wrong;
+    const std::string path = dir / "Press.tac";
+    const AllowedAtTheEnd allowed = allowedAt(calls, stopAt, old.has_value());
+    const bool exists = std::filesystem::exists(PathFromUtf8(path));
+    const bool wholeOrGone = exists ? ReadBytes(path) == written || (old && ReadBytes(path) == *old)
+                                    : !old || allowed.noDestination;
+    if (!wholeOrGone) {
+        wrong += "the destination is neither the old file nor the new one; ";
+    }
+    for (const std::string& name : dir.entries()) {
+        if (name == "Press.tac") {
+            continue;
+        }
+        const Bytes content = ReadBytes(dir / name);
+        const bool named = name.starts_with(".velloquin-");
+        if (!(named && ((allowed.emptyTemporary && content.empty()) ||
+                        (allowed.newUnderItsHiddenName && content == written) ||
+                        (allowed.oldMovedAside && old && content == *old)))) {
+            wrong += "a stray " + name + " of " + std::to_string(content.size()) + " bytes; ";
+        }
+    }
+    return wrong;
+}
+
+// A program ended at any instant of a save (the task manager, a shutdown, a crash) leaves the
+// destination old or new and whole, and beside it at most the one trace the README names for
+// that instant (see allowedAt). end_during_save, beside this test program, is ended by the
+// system before the call it is told.
+TEST(SaveTactic, EndedAtAnyCallTheFolderHoldsTheOldFileOrTheNewOne) {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
     const std::string helper =
         Utf8FromPath(std::filesystem::path(self).parent_path() / "end_during_save.exe");
+    const Bytes written(944, 0x11);  // what end_during_save saves
     for (const bool destinationExists : {false, true}) {
         SCOPED_TRACE(destinationExists ? "replacing a file" : "a new name");
-        TempDir dir;
-        const std::string path = dir / "Press.tac";
-        const Bytes old(700, 0x7E);
-        if (destinationExists) {
-            WriteBytes(path, old);
+        const std::optional<Bytes> old =
+            destinationExists ? std::optional<Bytes>(Bytes(700, 0x7E)) : std::nullopt;
+        std::vector<std::string> calls;
+        {
+            TempDir dir;
+            if (old) {
+                WriteBytes(dir / "Press.tac", *old);
+            }
+            const ProgramResult whole = RunProgram(helper, {dir / "Press.tac"});
+            ASSERT_EQ(whole.status, 0) << whole.err;
+            EXPECT_EQ(ReadBytes(dir / "Press.tac"), written);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+            calls = linesOf(whole.out);
         }
-        const ProgramResult result = RunProgram(helper, {path});
-        EXPECT_EQ(result.status, 3) << result.err;
-        if (destinationExists) {
-            EXPECT_EQ(ReadBytes(path), old);
+        ASSERT_FALSE(calls.empty());
+        std::printf("%s: %zu points\n", destinationExists ? "replacing" : "a new name",
+                    calls.size());
+        for (std::size_t stopAt = 1; stopAt <= calls.size(); ++stopAt) {
+            TempDir dir;
+            if (old) {
+                WriteBytes(dir / "Press.tac", *old);
+            }
+            const ProgramResult ended =
+                RunProgram(helper, {dir / "Press.tac", std::to_string(stopAt)});
+            EXPECT_EQ(ended.status, 3) << "call " << stopAt << ": " << ended.err;
+            EXPECT_EQ(checkEndedSave(dir, calls, stopAt, old, written), "")
+                << "ended before call " << stopAt << " of " << calls.size() << ", "
+                << calls[stopAt - 1];
         }
-        EXPECT_EQ(dir.entries(), destinationExists ? std::vector<std::string>{"Press.tac"}
-                                                   : std::vector<std::string>{});
     }
 }
 

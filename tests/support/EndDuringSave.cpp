@@ -1,12 +1,18 @@
-// A program ended in the middle of a save, as Ctrl+C, the task manager or a shutdown end one:
-// saves a tactic file to PATH (replacing what is there) and is terminated by the system at the
-// save's first write. Exits with 3 that way, with 1 if the save ever returns.
+// A program ended in the middle of a save, as Ctrl+C, the task manager or a power cut end one:
+// saves a tactic file to PATH (replacing what is there) and is terminated by the system just
+// before the save's call N through its table of system calls (1 is the first), exiting with 3.
+// Without N it runs the whole save and prints the calls it made, one per line: each
+// setFileInformation with what it sets ("rename", "delete" or "keep" for the mark to disappear
+// with the last handle, "basic") and " failed" where the system refused it. It exits with 0
+// once the save is done, with 1 if it fails.
 //
-// Usage: end_during_save PATH
+// Usage: end_during_save PATH [N]
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -15,25 +21,90 @@
 
 namespace {
 
-BOOL WINAPI endTheProcess(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return FALSE;
+using velloquin::WinCalls::Table;
+
+Table g_system;
+std::size_t g_stopAt = 0;
+std::vector<std::string> g_calls;
+
+void before(const char* row) {
+    g_calls.emplace_back(row);
+    if (g_calls.size() == g_stopAt) {
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+}
+
+const char* kindOf(FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info) {
+    switch (kind) {
+        case FileRenameInfo:
+            return "setFileInformation rename";
+        case FileDispositionInfo:
+            return static_cast<FILE_DISPOSITION_INFO*>(info)->DeleteFile != FALSE
+                       ? "setFileInformation delete"
+                       : "setFileInformation keep";
+        case FileBasicInfo:
+            return "setFileInformation basic";
+        default:
+            return "setFileInformation";
+    }
+}
+
+// Which information is set, and " failed" where the system refuses it.
+BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                               DWORD size) {
+    before(kindOf(kind, info));
+    const BOOL done = g_system.setFileInformation(file, kind, info, size);
+    if (done == FALSE) {
+        g_calls.back() += " failed";
+    }
+    return done;
+}
+
+// Each row of the table passed through before(); x86-64 has one calling convention, so a plain
+// lambda stands in for a WINAPI function.
+#define VELLOQUIN_COUNTED(row)             \
+    calls.row = [](auto... arguments) {    \
+        before(#row);                      \
+        return g_system.row(arguments...); \
+    }
+
+void countEveryCall() {
+    Table& calls = velloquin::WinCalls::Calls();
+    g_system = calls;
+    VELLOQUIN_COUNTED(createFile);
+    VELLOQUIN_COUNTED(writeFile);
+    VELLOQUIN_COUNTED(flushFileBuffers);
+    VELLOQUIN_COUNTED(closeHandle);
+    calls.setFileInformation = setFileInformation;
+    VELLOQUIN_COUNTED(getFileInformation);
+    VELLOQUIN_COUNTED(setFilePointer);
+    VELLOQUIN_COUNTED(setEndOfFile);
+    VELLOQUIN_COUNTED(getFileAttributes);
+    VELLOQUIN_COUNTED(getFinalPathName);
+    VELLOQUIN_COUNTED(getSecurityInfo);
+    VELLOQUIN_COUNTED(setSecurityInfo);
+    VELLOQUIN_COUNTED(sleep);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
-    if (argc != 2) {
-        std::fputs("usage: end_during_save PATH\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: end_during_save PATH [N]\n", stderr);
         return 2;
     }
-    velloquin::WinCalls::Calls().writeFile = endTheProcess;
+    g_stopAt = argc == 3 ? std::wcstoul(argv[2], nullptr, 10) : 0;
+    countEveryCall();
     const std::vector<std::uint8_t> bytes(944, 0x11);
     try {
         velloquin::WriteFileAtomically(velloquin::Utf8FromWide(argv[1]), bytes,
                                        velloquin::ExistingFile::Replace);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "end_during_save: %s\n", error.what());
+        return 1;
     }
-    return 1;
+    for (const std::string& call : g_calls) {
+        std::printf("%s\n", call.c_str());
+    }
+    return 0;
 }
