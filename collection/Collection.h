@@ -5,7 +5,7 @@
 // met earlier in the run, and counting what it did. pkm2tac and the desktop program's
 // collection are front ends over it: they say what happened in their own words.
 //
-// The rules of a collection (README.md, "pkm2tac"): a name the program chooses never fails;
+// The rules of a collection (docs/using.md, "pkm2tac"): a name the program chooses never fails;
 // where Derby-1.tac is taken by a file holding the same tactic, that tactic is already there;
 // where it is taken by anything else the next free name is taken (Derby-1 (2).tac), except that
 // force without unique replaces a file that was there before the run. unique never replaces a

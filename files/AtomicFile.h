@@ -5,7 +5,7 @@
 // destination's name; the few cases written over in place instead are the exceptions. What a
 // save promises on each system (when it is atomic and when not, what a replaced file keeps,
 // links, other programs' handles, signals, what a killed process can leave) is written once, in
-// README.md under "Reliability"; the comments at each step say how the code keeps it.
+// docs/reliability.md; the comments at each step say how the code keeps it.
 //
 // AtomicFilePosix.cpp holds the POSIX side (with FileCalls.h for what it uses beyond POSIX),
 // AtomicFileWin.cpp the Windows side (with FileCallsWin.h, the seam its tests replace calls

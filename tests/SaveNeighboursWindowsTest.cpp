@@ -364,8 +364,8 @@ std::string checkEndedSave(const TempDir& dir, const std::vector<std::string>& c
 }
 
 // A program ended at any instant of a save (the task manager, a shutdown, a crash) leaves the
-// destination old or new and whole, and beside it at most the one trace the README names for
-// that instant (see allowedAt). end_during_save, beside this test program, is ended by the
+// destination old or new and whole, and beside it at most the one trace docs/reliability.md names
+// for that instant (see allowedAt). end_during_save, beside this test program, is ended by the
 // system before the call it is told.
 TEST(SaveTactic, EndedAtAnyCallTheFolderHoldsTheOldFileOrTheNewOne) {
     std::wstring self(MAX_PATH, L'\0');

@@ -10,7 +10,7 @@
 // Failures throw ExtractionError with the user's message. A failed save leaves no file behind
 // and an existing file as it was, except where the file is written over in place (a folder that
 // forbids new files; on Windows also a file another program holds open with write sharing).
-// README.md, "Reliability", gives the whole promise.
+// docs/reliability.md gives the whole promise.
 
 #include <cstdint>
 #include <functional>
