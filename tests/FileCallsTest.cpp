@@ -48,6 +48,17 @@ int createFails(int folder, const char* name, int flags, ...) {
 // A file system that answers a create with EEXIST whatever the name.
 constexpr auto createsNothing = createFails<EEXIST>;
 
+// NTFS through ntfs-3g replaces a name in two steps, so another save's rename can leave it
+// missing for an instant: the old file's first open for writing finds nothing.
+bool g_goneOnce = false;
+int goneForAnInstant(int folder, const char* name, int flags, ...) {
+    if ((flags & O_ACCMODE) == O_WRONLY && (flags & O_CREAT) == 0 && !g_goneOnce) {
+        g_goneOnce = true;
+        return failWith(ENOENT);
+    }
+    return ::openat(folder, name, flags);
+}
+
 // A file system that reports no free space.
 int noSpaceLeft(int fd, struct statvfs* status) noexcept {
     const int result = ::fstatvfs(fd, status);
@@ -149,6 +160,12 @@ TEST(SaveFileCalls, EachRowReplacedEndsInTheOldFileOrTheNewOne) {
              calls.fstatvfs = noSpaceLeft;
          },
          "Disk full"},
+        {"the old file gone for an instant: looked at again", true,
+         [](FileCalls::Table& calls) {
+             g_goneOnce = false;
+             calls.openat = goneForAnInstant;
+         },
+         ""},
         {"every new name exists, with space left", true,
          [](FileCalls::Table& calls) {
              calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
