@@ -1,6 +1,8 @@
 #include "FolderNames.h"
 
 #include "FolderRead.h"
+#include "velloquin/Path.h"
+#include "velloquin/Utf8.h"
 
 namespace velloquin {
 
@@ -9,8 +11,8 @@ std::string CaseBlindKey(std::string_view name) {
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
-            key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-        } else if ((byte & 0xC0U) != 0x80U) {
+            key += AsciiLower(c);
+        } else if (!IsUtf8Continuation(c)) {
             key += '\x80';
         }
     }

@@ -28,15 +28,6 @@ struct TacticHome {
     bool inFolder = false;  // a file that was in the folder before the run
 };
 
-// The sizes of a tactic file: the fixed parts, and the whole file with the longest name.
-inline constexpr std::size_t kTacticFileFixedSize = 932;
-inline constexpr std::size_t kLongestTacticFile = kTacticFileFixedSize + 2 * kMaxTacticNameLength;
-
-// The block of a tactic file laid out exactly as the writer writes one (fixed header, a name of
-// at most 127 characters with zero high bytes, the fixed person name, six zero bytes, then the
-// block, 932 + 2 × name length bytes in all); nothing for any other content.
-std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file);
-
 // Calls onTactic with the path (folder / its name) and block of every regular file of folder (an
 // empty path: the current folder) whose name ends in ".tac" (any case) and that holds a tactic
 // file, in the order of their names; onPassedOver with the path of every other entry whose name

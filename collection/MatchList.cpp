@@ -41,14 +41,7 @@ void addMatchesOf(const std::string& name, std::vector<std::string>& matches,
 }  // namespace
 
 bool IsMatchFileName(std::string_view name) {
-    constexpr std::string_view kExtension = ".pkm";
-    if (name.size() < kExtension.size()) {
-        return false;
-    }
-    const std::string_view end = name.substr(name.size() - kExtension.size());
-    return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return HasExtension(name, kMatchExtension);
 }
 
 std::vector<std::string> FindMatches(const std::vector<std::string>& names, bool expandWildcards,

@@ -1,16 +1,12 @@
 #include "TacticNames.h"
 
+#include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
+#include "velloquin/Utf8.h"
 
 namespace velloquin {
 
 namespace {
-
-constexpr std::string_view kExtension = ".tac";
-
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
-}
 
 // The stem with its control characters as spaces and the characters Windows allows in no file
 // name as underscores: a match may be named so on Linux, its tactic file may not.
@@ -32,7 +28,7 @@ std::string cleaned(std::string_view stem) {
 
 // The stem without its last character (and whatever continuation bytes it has).
 void dropLastCharacter(std::string& stem) {
-    while (!stem.empty() && isContinuationByte(stem.back())) {
+    while (!stem.empty() && IsUtf8Continuation(stem.back())) {
         stem.pop_back();
     }
     if (!stem.empty()) {
@@ -67,11 +63,11 @@ std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy)
     // The writer counts characters as the file stores them (one code each, a byte that is not
     // UTF-8 included), so it is asked rather than counted again here.
     while (!stem.empty() &&
-           (stem.size() + suffix.size() + kExtension.size() > kMaxChosenNameBytes ||
+           (stem.size() + suffix.size() + kTacticExtension.size() > kMaxChosenNameBytes ||
             EncodeTacticName(stem + suffix).size() > kMaxTacticNameLength)) {
         dropLastCharacter(stem);
     }
-    return stem + suffix + std::string(kExtension);
+    return stem + suffix + std::string(kTacticExtension);
 }
 
 }  // namespace velloquin

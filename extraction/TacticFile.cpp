@@ -1,73 +1,59 @@
 #include "velloquin/TacticFile.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "AnsiCode.h"
 #include "AtomicFile.h"
 #include "IoErrorCodes.h"
 #include "velloquin/Path.h"
+#include "velloquin/Utf8.h"
 
 namespace velloquin {
 
 namespace {
 
-constexpr std::string_view kExtension = ".tac";
+// The fixed parts of a tactic file: its header, and the person name after the tactic's name.
+constexpr std::array<std::uint8_t, 10> kHeader = {0x02, 0x01, 'c',  'a',  't',
+                                                  '.',  0x0F, 0x00, 0x00, 0x0F};
 constexpr std::string_view kPersonName = "Quorvanteles";
 
-char asciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// Little-endian 32 bits at `at`.
+std::uint32_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8U |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16U |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24U;
+}
+
+// count 16-bit units from `at`, each with a zero high byte and, when text is given, text's
+// character as its low byte.
+bool unitsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count,
+             std::string_view text = {}) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes[at + 2 * i + 1] != 0 ||
+            (!text.empty() && bytes[at + 2 * i] != static_cast<std::uint8_t>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool zerosAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    return std::all_of(start, start + static_cast<std::ptrdiff_t>(count),
+                       [](std::uint8_t byte) { return byte == 0; });
 }
 
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view part) {
     return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                       [](char a, char b) { return asciiUpper(a) == asciiUpper(b); }) != text.end();
-}
-
-// One character of a UTF-8 string: a code point, or a lone byte that is not valid UTF-8.
-struct Character {
-    std::size_t size;  // bytes it takes
-    std::optional<char32_t> codePoint;
-};
-
-Character characterAt(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return {1, lead};
-    }
-    std::size_t size = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;  // below this the sequence would be an overlong form
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2, codePoint = lead & 0x1Fu, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3, codePoint = lead & 0x0Fu, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4, codePoint = lead & 0x07u, smallest = 0x10000;
-    } else {
-        return {1, std::nullopt};
-    }
-    if (at + size > text.size()) {
-        return {1, std::nullopt};
-    }
-    for (std::size_t i = 1; i < size; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80) {
-            return {1, std::nullopt};
-        }
-        codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < smallest || surrogate || codePoint > 0x10FFFF) {
-        return {1, std::nullopt};
-    }
-    return {size, codePoint};
+                       [](char a, char b) { return AsciiLower(a) == AsciiLower(b); }) != text.end();
 }
 
 // Byte offsets at which the characters of text start.
 std::vector<std::size_t> characterStarts(std::string_view text) {
     std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at < text.size(); at += characterAt(text, at).size) {
+    for (std::size_t at = 0; at < text.size(); at += Utf8CharacterAt(text, at).size) {
         starts.push_back(at);
     }
     return starts;
@@ -116,12 +102,6 @@ std::string withoutTrailingDotsAndSpaces(std::string_view chosen) {
     return path;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiUpper(x) == asciiUpper(y);
-           });
-}
-
 // The last component of path as Windows reads it: behind the last backslash or slash and behind
 // a drive's colon at the start ("C:Attack"), so that a colon anywhere else is in the name. On
 // other systems, behind the last slash.
@@ -144,12 +124,12 @@ bool isReservedDeviceName(std::string_view name) {
     name = name.substr(0, name.find('.'));
     name = name.substr(0, name.find_last_not_of(' ') + 1);
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (equalsIgnoringAsciiCase(name, device)) {
+        if (EqualsIgnoringAsciiCase(name, device)) {
             return true;
         }
     }
-    if (name.size() < 4 || !(equalsIgnoringAsciiCase(name.substr(0, 3), "COM") ||
-                             equalsIgnoringAsciiCase(name.substr(0, 3), "LPT"))) {
+    if (name.size() < 4 || !(EqualsIgnoringAsciiCase(name.substr(0, 3), "COM") ||
+                             EqualsIgnoringAsciiCase(name.substr(0, 3), "LPT"))) {
         return false;
     }
     const std::string_view number = name.substr(3);
@@ -180,13 +160,13 @@ std::optional<std::string> WhyWindowsRefusesTheFileName(std::string_view path) {
 
 TacticDestination DestinationFromChosenName(std::string_view chosen) {
     std::string path = withoutTrailingDotsAndSpaces(chosen);
-    if (!containsIgnoringAsciiCase(path, kExtension)) {
-        path += kExtension;
+    if (!containsIgnoringAsciiCase(path, kTacticExtension)) {
+        path += kTacticExtension;
     }
     std::string name = path.substr(FileNameStart(path));
     const std::vector<std::size_t> starts = characterStarts(name);
-    if (starts.size() >= kExtension.size()) {
-        name.resize(starts[starts.size() - kExtension.size()]);
+    if (starts.size() >= kTacticExtension.size()) {
+        name.resize(starts[starts.size() - kTacticExtension.size()]);
     }
     return {path, name};
 }
@@ -194,7 +174,7 @@ TacticDestination DestinationFromChosenName(std::string_view chosen) {
 std::vector<std::uint8_t> EncodeTacticName(std::string_view name) {
     std::vector<std::uint8_t> codes;
     for (std::size_t at = 0; at < name.size();) {
-        const Character character = characterAt(name, at);
+        const Utf8Character character = Utf8CharacterAt(name, at);
         codes.push_back(character.codePoint ? AnsiCode(*character.codePoint) : kUnmappableCode);
         at += character.size;
     }
@@ -214,8 +194,8 @@ std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCode
     if (nameCodes.size() > kMaxTacticNameLength) {
         throw ExtractionError("Tactic name is longer than 127 characters");
     }
-    std::vector<std::uint8_t> image = {0x02, 0x01, 'c', 'a', 't', '.', 0x0F, 0x00, 0x00, 0x0F};
-    image.reserve(932 + 2 * nameCodes.size());
+    std::vector<std::uint8_t> image(kHeader.begin(), kHeader.end());
+    image.reserve(kTacticFileFixedSize + 2 * nameCodes.size());
     appendLittleEndian32(image, static_cast<std::uint32_t>(nameCodes.size()));
     appendWide(image, nameCodes);
     image.insert(image.end(), {0x00, 0x00});
@@ -224,6 +204,28 @@ std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCode
     image.insert(image.end(), 6, 0x00);
     image.insert(image.end(), block.begin(), block.end());
     return image;
+}
+
+std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file) {
+    if (file.size() < kTacticFileFixedSize || file.size() > kLongestTacticFile ||
+        !std::equal(kHeader.begin(), kHeader.end(), file.begin())) {
+        return std::nullopt;
+    }
+    const std::size_t length = wordAt(file, 10);
+    if (file.size() != kTacticFileFixedSize + 2 * length) {
+        return std::nullopt;
+    }
+    const std::size_t afterName = 14 + 2 * length;
+    if (!unitsAt(file, 14, length) || !zerosAt(file, afterName, 2) ||
+        wordAt(file, afterName + 2) != kPersonName.size() ||
+        !unitsAt(file, afterName + 6, kPersonName.size(), kPersonName) ||
+        !zerosAt(file, afterName + 30, 6)) {
+        return std::nullopt;
+    }
+    TacticBlock block{};
+    std::copy(file.end() - static_cast<std::ptrdiff_t>(kTacticBlockSize), file.end(),
+              block.begin());
+    return block;
 }
 
 std::optional<TacticDestination> SaveTactic(TacticBlock block,

@@ -17,6 +17,21 @@ constexpr char kSeparator = '/';
 
 }  // namespace
 
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return AsciiLower(x) == AsciiLower(y);
+           });
+}
+
+bool HasExtension(std::string_view name, std::string_view extension) {
+    return name.size() >= extension.size() &&
+           EqualsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+}
+
 std::size_t FileNameStart(std::string_view path) {
     const std::size_t separator = path.find_last_of(kSeparators);
     return separator == std::string_view::npos ? 0 : separator + 1;

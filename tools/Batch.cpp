@@ -21,6 +21,7 @@
 #include "velloquin/MatchScan.h"
 #include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
+#include "velloquin/Utf8.h"
 
 #ifdef _WIN32
 #include "velloquin/WideText.h"
@@ -45,41 +46,6 @@ std::string controlEscape(unsigned char c) {
                        static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
 }
 
-// How many bytes the valid UTF-8 character at `at` takes; 0 when the byte there starts none
-// (a stray continuation byte, an overlong form, a surrogate, a sequence cut short).
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0U) != 0x80U) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // Bytes that would act on a terminal or that it could not show: control characters (a lone 9B
 // is a C1 control too on some terminals, and starts no UTF-8 character) and any byte that starts
 // no valid UTF-8 character. Returns how many bytes the escape at `at` takes, 0 for none.
@@ -87,14 +53,15 @@ std::size_t controlLength(std::string_view text, std::size_t at) {
     if (const std::size_t control = ControlCharacterLength(text, at)) {
         return control;
     }
-    return utf8Length(text, at) == 0 ? 1 : 0;
+    return Utf8CharacterAt(text, at).codePoint ? 0 : 1;
 }
 
 // A name as ls shows it on a terminal when it holds control characters: quoted for the shell,
 // each run of controls written as $'\n'. Any other name is shown as it is.
 std::string shellEscaped(std::string_view name) {
     bool hasControl = false;
-    for (std::size_t at = 0; at < name.size() && !hasControl; at += utf8Length(name, at)) {
+    for (std::size_t at = 0; at < name.size() && !hasControl;
+         at += Utf8CharacterAt(name, at).size) {
         hasControl = controlLength(name, at) != 0;
     }
     if (!hasControl) {
@@ -116,7 +83,7 @@ std::string shellEscaped(std::string_view name) {
             }
             at += length;
         } else {
-            const std::size_t size = utf8Length(name, at);
+            const std::size_t size = Utf8CharacterAt(name, at).size;
             shown += name[at] == '\'' ? std::string("'\\''") : std::string(name.substr(at, size));
             at += size;
         }

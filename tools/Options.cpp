@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "velloquin/Utf8.h"
+
 namespace velloquin {
 
 namespace {
@@ -65,11 +67,7 @@ const OptionName* findLong(std::string_view name) {
 // The character of a bundle at `at`, with the continuation bytes of a UTF-8 sequence, so that
 // an unknown "-é" is quoted whole.
 std::string_view characterAt(std::string_view word, std::size_t at) {
-    std::size_t end = at + 1;
-    while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0U) == 0x80U) {
-        ++end;
-    }
-    return word.substr(at, end - at);
+    return word.substr(at, Utf8SequenceLength(word, at));
 }
 
 // Appends piece by piece: GCC 12 warns falsely (-Wrestrict) about "'" + std::string + "'".

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <utility>
 
+#include "velloquin/Utf8.h"
+
 namespace velloquin {
 
 namespace {
@@ -17,7 +19,7 @@ std::size_t columnsOf(std::string_view text) {
     std::size_t columns = 0;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        columns += byte < 0x80 ? 1 : (byte & 0xC0U) == 0xC0U ? 2 : 0;
+        columns += byte < 0x80 ? 1 : IsUtf8Continuation(c) ? 0 : 2;
     }
     return columns;
 }
@@ -28,7 +30,7 @@ std::string_view lastColumns(std::string_view text, std::size_t columns) {
     std::size_t used = 0;
     while (start > 0) {
         std::size_t lead = start - 1;
-        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0U) == 0x80U) {
+        while (lead > 0 && IsUtf8Continuation(text[lead])) {
             --lead;
         }
         const std::size_t width = columnsOf(text.substr(lead, start - lead));
@@ -46,10 +48,7 @@ std::string_view firstColumns(std::string_view text, std::size_t columns) {
     std::size_t end = 0;
     std::size_t used = 0;
     while (end < text.size()) {
-        std::size_t next = end + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0U) == 0x80U) {
-            ++next;
-        }
+        const std::size_t next = end + Utf8SequenceLength(text, end);
         const std::size_t width = columnsOf(text.substr(end, next - end));
         if (used + width > columns) {
             break;

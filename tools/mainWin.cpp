@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Pkm2tac.h"
+#include "velloquin/Utf8.h"
 #include "velloquin/WideText.h"
 
 namespace {
@@ -23,8 +24,7 @@ namespace {
 std::size_t wholeCharacters(std::string_view text) {
     std::size_t end = text.size();
     std::size_t continuation = 0;
-    while (end > 0 && continuation < 3 &&
-           (static_cast<unsigned char>(text[end - 1]) & 0xC0U) == 0x80U) {
+    while (end > 0 && continuation < 3 && velloquin::IsUtf8Continuation(text[end - 1])) {
         --end;
         ++continuation;
     }

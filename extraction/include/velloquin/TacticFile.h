@@ -54,6 +54,15 @@ std::vector<std::uint8_t> EncodeTacticName(std::string_view name);
 // "Ataque-日本").
 std::string StoredTacticName(std::string_view name);
 
+// The sizes of a tactic file: the fixed parts, and the whole file with the longest name.
+inline constexpr std::size_t kTacticFileFixedSize = 932;
+inline constexpr std::size_t kLongestTacticFile = kTacticFileFixedSize + 2 * kMaxTacticNameLength;
+
+// The block of a tactic file laid out exactly as the writer writes one (fixed header, a name of
+// at most 127 characters with zero high bytes, the fixed person name, six zero bytes, then the
+// block, 932 + 2 × name length bytes in all); nothing for any other content.
+std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file);
+
 // The complete bytes of a tactic file. Throws when the name has more than 127 characters.
 std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCodes,
                                           const TacticBlock& block);

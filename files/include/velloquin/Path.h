@@ -42,6 +42,19 @@ private:
     std::string m_path;
 };
 
+// The extensions of the files the program reads and writes.
+inline constexpr std::string_view kMatchExtension = ".pkm";
+inline constexpr std::string_view kTacticExtension = ".tac";
+
+// ASCII letters compared without case, as Windows compares the extensions and device names the
+// program looks for; every other byte as it is.
+char AsciiLower(char c);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Whether name ends in extension (kMatchExtension, kTacticExtension), letters in any case. A
+// name that is the extension alone ends in it too.
+bool HasExtension(std::string_view name, std::string_view extension);
+
 // Where the last component of path starts: behind its last separator, 0 when it has none. For
 // names not made a Path, such as the name rule's chosen name: on Windows a forward slash in it
 // is no separator.
