@@ -121,6 +121,10 @@ release:
 	scripts/make-release
 
 # The house style, checked: clang-format leaves every file as it is, clang-tidy finds nothing.
+# The checks that read the sources alone come first, so that a formatting slip shows before the
+# build; clang-tidy then needs the build's compile commands and generated headers.
 .PHONY: lint
-lint: build
+lint: deps
+	scripts/lint --sources-only
+	$(MAKE) build
 	scripts/lint $(BUILD_DIR)

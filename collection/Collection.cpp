@@ -21,7 +21,7 @@ std::optional<std::string> failureOf(const std::function<void()>& step) {
     try {
         step();
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        return std::string(kOutOfMemory);
     } catch (const std::exception& error) {
         return error.what();
     }
@@ -43,7 +43,7 @@ SaveAttempt trySave(const TacticBlock& block, const std::string& chosen, Existin
         attempt.exists = true;
         attempt.failure = error.what();
     } catch (const std::bad_alloc&) {
-        attempt.failure = "Out of memory";
+        attempt.failure = std::string(kOutOfMemory);
     } catch (const std::exception& error) {
         attempt.failure = error.what();
     }

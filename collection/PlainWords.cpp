@@ -1,48 +1,20 @@
 #include "PlainWords.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "FolderRead.h"
 #include "IoErrorCodes.h"
 #include "velloquin/ErrorText.h"
-
-#ifdef _WIN32
-#include "velloquin/WideText.h"
-#endif
+#include "velloquin/Path.h"
 
 namespace velloquin {
 
 namespace {
 
-std::optional<std::filesystem::path> pathOf(const std::string& file) {
-#ifdef _WIN32
-    const std::optional<std::wstring> wide = WidePath(file);
-    if (!wide) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(*wide);
-#else
-    return std::filesystem::path(file);
-#endif
-}
-
-bool folderIsMissing(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        return false;
-    }
-    std::error_code error;
-    return !std::filesystem::is_directory(folder, error);
-}
-
+// Where the folder a name is in is not one: Windows says only "Invalid filename" then.
 std::optional<std::string> explanationOfInvalidName(const std::string& file) {
-    const std::optional<std::filesystem::path> path = pathOf(file);
-    if (!path) {
-        return std::nullopt;
-    }
-    if (folderIsMissing(*path)) {
+    const Path folder = Path(file).folder();
+    if (!folder.string().empty() && !IsFolder(folder.string())) {
         return "the folder does not exist";
     }
     return std::nullopt;
@@ -75,9 +47,9 @@ std::optional<std::string> causeOfReadError(const std::string& match) {
 
 std::string ScanFailureInPlainWords(const std::string& message, const std::string& match) {
     std::optional<std::string> cause;
-    if (message.starts_with("Cannot open file")) {
+    if (message.starts_with(kCannotOpenFile)) {
         cause = WhyCannotOpen(match);
-    } else if (message == "Stream read error") {
+    } else if (message == kStreamReadError) {
         cause = causeOfReadError(match);
     }
     return cause ? message + "; " + *cause : message;

@@ -15,7 +15,7 @@ namespace velloquin {
 namespace {
 
 [[noreturn]] void throwStreamReadError() {
-    throw ExtractionError("Stream read error");
+    throw ExtractionError(std::string(kStreamReadError));
 }
 
 // Streams the file through one buffer. Window p (the three bytes at offset p) counts as

@@ -22,6 +22,8 @@
 #include "FileCalls.h"
 #include "IoErrorCodes.h"
 #include "velloquin/ErrorText.h"
+#include "velloquin/Path.h"
+#include "velloquin/TerminationSignals.h"
 
 namespace velloquin {
 
@@ -53,11 +55,7 @@ constexpr int kSearchOnly = O_RDONLY;
 class TerminationSignalsDeferred {
 public:
     TerminationSignalsDeferred() {
-        sigset_t deferred;
-        sigemptyset(&deferred);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaddset(&deferred, signal);
-        }
+        const sigset_t deferred = TerminationSignalSet();
         Calls().pthread_sigmask(SIG_BLOCK, &deferred, &m_previous);
     }
     TerminationSignalsDeferred(const TerminationSignalsDeferred&) = delete;
@@ -219,12 +217,8 @@ private:
 
 // Splits a path into its folder, opened relative to at, and its last component.
 Place placeOf(int at, const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {FolderWalk(at, ".").walk(), path};
-    }
-    Place place{FolderWalk(at, slash == 0 ? "/" : path.substr(0, slash)).walk(),
-                path.substr(slash + 1)};
+    const std::size_t start = FileNameStart(path);
+    Place place{FolderWalk(at, OpenablePath(path.substr(0, start))).walk(), path.substr(start)};
     if (place.name.empty()) {
         throwErrno(EISDIR);
     }

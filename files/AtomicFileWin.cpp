@@ -13,17 +13,14 @@
 #include "AtomicFile.h"
 #include "FileCallsWin.h"
 #include "IoErrorCodes.h"
+#include "velloquin/Path.h"
 #include "velloquin/WideText.h"
 
 namespace velloquin {
 
 namespace {
 
-using WinCalls::Calls;
-
-// The longest path that programs which are not long-path aware, the game among them, can open:
-// MAX_PATH less the terminating zero.
-constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
+using FileCalls::Calls;
 
 // Virus scanners, indexers and sync clients open a file for a moment when it appears or changes,
 // often without delete sharing; while they hold it the file cannot be renamed or removed. A step
@@ -502,10 +499,10 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throwCode(IoErrorCode::kInvalidFilename);
     }
     const std::wstring fullPath = fullPathOf(*wide);
-    if (fullPath.size() > kMaxPathLength) {
+    if (fullPath.size() > kMaxGamePathLength) {
         throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename) +
-                              "; the path is longer than the " + std::to_string(kMaxPathLength) +
-                              " characters the game can open");
+                              "; the path is longer than the " +
+                              std::to_string(kMaxGamePathLength) + " characters the game can open");
     }
     const std::wstring destination = withoutLengthLimit(fullPath);
     // A folder is never replaced, with ExistingFile::Keep or without: one message for both.

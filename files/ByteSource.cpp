@@ -8,7 +8,7 @@ void ByteSource::readExactly(std::uint8_t* destination, std::size_t size) {
     while (size > 0) {
         const std::size_t count = readSome(destination, size);
         if (count == 0) {
-            throw ExtractionError("Stream read error");
+            throw ExtractionError(std::string(kStreamReadError));
         }
         destination += count;
         size -= count;

@@ -12,6 +12,13 @@ std::string WithFullStop(std::string_view message) {
     return text;
 }
 
+std::string CannotOpenFileMessage(std::string_view path) {
+    std::string message(kCannotOpenFile);
+    message += ' ';
+    message += path;
+    return message;
+}
+
 std::string IoErrorMessage(int code) {
     switch (code) {
         case IoErrorCode::kFileNotFound:
@@ -22,12 +29,8 @@ std::string IoErrorMessage(int code) {
             return "Too many open files";
         case IoErrorCode::kAccessDenied:
             return "File access denied";
-        case IoErrorCode::kReadBeyondEnd:
-            return "Read beyond end of file";
         case IoErrorCode::kDiskFull:
             return "Disk full";
-        case IoErrorCode::kInvalidNumericInput:
-            return "Invalid numeric input";
         default:
             return "I/O error " + std::to_string(code);
     }

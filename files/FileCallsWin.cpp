@@ -1,6 +1,6 @@
 #include "FileCallsWin.h"
 
-namespace velloquin::WinCalls {
+namespace velloquin::FileCalls {
 
 Table& Calls() {
     static Table table = {
@@ -21,4 +21,4 @@ Table& Calls() {
     return table;
 }
 
-}  // namespace velloquin::WinCalls
+}  // namespace velloquin::FileCalls

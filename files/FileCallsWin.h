@@ -10,7 +10,7 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
-namespace velloquin::WinCalls {
+namespace velloquin::FileCalls {
 
 struct Table {
     decltype(&::CreateFileW) createFile;
@@ -31,4 +31,4 @@ struct Table {
 // The table the save uses.
 Table& Calls();
 
-}  // namespace velloquin::WinCalls
+}  // namespace velloquin::FileCalls

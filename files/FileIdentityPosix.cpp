@@ -18,7 +18,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }
 
 bool FolderListsName(const Path& folder, const std::string& name) {
-    DIR* listing = Calls().opendir(folder.string().empty() ? "." : folder.string().c_str());
+    DIR* listing = Calls().opendir(OpenablePath(folder.string()).c_str());
     if (listing == nullptr) {
         return false;
     }

@@ -16,10 +16,6 @@ using FileCalls::Calls;
 
 namespace {
 
-const char* systemName(const std::string& path) {
-    return path.empty() ? "." : path.c_str();
-}
-
 // The system's words for error, as a player reads them after a semicolon.
 std::string causeOf(int error, const char* missing) {
     switch (error) {
@@ -70,7 +66,7 @@ EntryKind kindOf(int folder, const dirent& entry) {
 
 std::optional<std::string> ListFolder(const Path& folder,
                                       const std::function<void(const FolderEntry&)>& onEntry) {
-    DIR* directory = Calls().opendir(systemName(folder.string()));
+    DIR* directory = Calls().opendir(OpenablePath(folder.string()).c_str());
     if (directory == nullptr) {
         return causeOf(errno, "no such folder");
     }
@@ -121,12 +117,12 @@ bool NameIsTaken(const std::string& path) {
 
 bool IsFolder(const std::string& path) {
     struct stat status {};
-    return Calls().stat(systemName(path), &status) == 0 && S_ISDIR(status.st_mode);
+    return Calls().stat(OpenablePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::optional<std::string> WhyNotAFolder(const std::string& folder) {
     struct stat status {};
-    if (Calls().stat(systemName(folder), &status) != 0) {
+    if (Calls().stat(OpenablePath(folder).c_str(), &status) != 0) {
         return causeOf(errno, "no such folder");
     }
     if (!S_ISDIR(status.st_mode)) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "FolderRead.h"
+#include "velloquin/Path.h"
 #include "velloquin/WideText.h"
 
 namespace velloquin {
@@ -26,7 +27,7 @@ std::string causeOf(DWORD error, const char* missing) {
 }
 
 std::optional<std::wstring> widePath(const std::string& path) {
-    return WidePath(path.empty() ? "." : path);
+    return WidePath(OpenablePath(path));
 }
 
 // Attributes of path, links followed as opening it would follow them; nothing when there is
@@ -141,15 +142,13 @@ std::optional<std::string> WhyNotAFolder(const std::string& folder) {
     if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return "not a folder";
     }
-    // The game opens paths of 259 characters at the most, and the save takes no longer ones; the
-    // shortest name the program chooses in a folder, \-1.tac, is 7 more. (The length
-    // GetFullPathNameW asks for counts the terminating null as well.)
-    constexpr std::size_t kMaxPath = MAX_PATH - 1;
+    // The shortest name the program chooses in a folder, \-1.tac, is 7 more than the folder's
+    // path. (The length GetFullPathNameW asks for counts the terminating null as well.)
     constexpr std::size_t kShortestChosenFile = 7;
     if (const std::size_t length = fullPathLength(folder);
-        length != 0 && length - 1 + kShortestChosenFile > kMaxPath) {
-        return "its path leaves no room for a tactic file within the 259 characters the game can "
-               "open";
+        length != 0 && length - 1 + kShortestChosenFile > kMaxGamePathLength) {
+        return "its path leaves no room for a tactic file within the " +
+               std::to_string(kMaxGamePathLength) + " characters the game can open";
     }
     return std::nullopt;
 }

@@ -11,8 +11,6 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kInvalidFilename = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
-inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
-inline constexpr int kInvalidNumericInput = 106;
 
 }  // namespace velloquin::IoErrorCode

@@ -24,7 +24,7 @@ MatchFile::MatchFile(const std::string& path) {
         m_fd = -1;
     }
     if (m_fd < 0) {
-        throw ExtractionError("Cannot open file " + path);
+        throw ExtractionError(CannotOpenFileMessage(path));
     }
 }
 
@@ -39,7 +39,7 @@ std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
             return static_cast<std::size_t>(count);
         }
         if (errno != EINTR) {
-            throw ExtractionError("Stream read error");
+            throw ExtractionError(std::string(kStreamReadError));
         }
     }
 }

@@ -24,7 +24,7 @@ MatchFile::MatchFile(const std::string& path) {
         }
     }
     if (m_handle == nullptr) {
-        throw ExtractionError("Cannot open file " + path);
+        throw ExtractionError(CannotOpenFileMessage(path));
     }
 }
 
@@ -36,7 +36,7 @@ std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
     DWORD count = 0;
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
     if (ReadFile(m_handle, destination, asked, &count, nullptr) == FALSE) {
-        throw ExtractionError("Stream read error");
+        throw ExtractionError(std::string(kStreamReadError));
     }
     return count;
 }

@@ -27,6 +27,10 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
            });
 }
 
+std::string OpenablePath(const std::string& path) {
+    return path.empty() ? "." : path;
+}
+
 bool HasExtension(std::string_view name, std::string_view extension) {
     return name.size() >= extension.size() &&
            EqualsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);

@@ -43,7 +43,7 @@ void expectSameAsReference(const Scan& scan, const ReferenceResult& expected) {
             captures.push_back({found.offset, found.block});
         });
     } catch (const ExtractionError& error) {
-        if (std::string(error.what()) != "Stream read error") {
+        if (error.what() != kStreamReadError) {
             std::abort();
         }
         streamReadError = true;

@@ -9,26 +9,15 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace {
-
-sigset_t terminationSignals() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&blocked, signal);
-    }
-    return blocked;
-}
-
-}  // namespace
+#include "velloquin/TerminationSignals.h"
 
 void BlockTerminationSignals() {
-    const sigset_t blocked = terminationSignals();
+    const sigset_t blocked = velloquin::TerminationSignalSet();
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 void WatchTerminationSignals(QObject& parent) {
-    const sigset_t blocked = terminationSignals();
+    const sigset_t blocked = velloquin::TerminationSignalSet();
     const int descriptor = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
     if (descriptor < 0) {
         return;  // the blocked stay blocked: the program then ends only through its window

@@ -1,6 +1,7 @@
 #pragma once
 
-// Ctrl+C, SIGTERM and SIGHUP end the desktop program the way Exit does: through its event loop,
+// Ctrl+C, SIGTERM, SIGHUP and SIGQUIT (velloquin/TerminationSignals.h) end the desktop program
+// the way Exit does: through its event loop,
 // so a command in progress, a save above all, always finishes first. Without this a signal
 // lands on whichever of Qt's threads the kernel picks and ends the process mid-save.
 //

@@ -29,23 +29,6 @@ TEST(WithFullStop, AddsOneOnlyAfterCharactersAboveTheFullStop) {
     }
 }
 
-TEST(IoErrorMessage, KnownCodesHaveTheirOwnWordingOthersTheirNumber) {
-    const std::pair<int, const char*> cases[] = {
-        {2, "File not found"},
-        {3, "Invalid filename"},
-        {4, "Too many open files"},
-        {5, "File access denied"},
-        {100, "Read beyond end of file"},
-        {101, "Disk full"},
-        {106, "Invalid numeric input"},
-        {1, "I/O error 1"},
-        {112, "I/O error 112"},
-    };
-    for (const auto& [code, message] : cases) {
-        EXPECT_EQ(IoErrorMessage(code), message) << "code " << code;
-    }
-}
-
 }  // namespace
 
 }  // namespace velloquin

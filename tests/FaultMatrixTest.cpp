@@ -36,8 +36,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Mounts a small tmpfs at folder, holding an old tactic file; then damage() spoils the file
 // system and a save over the old file must fail with message, leaving the old file (its bytes
-// and its mode) and nothing else. Returns 0 when all of that held, 1 otherwise, kCannotMount when
-// not allowed.
+// and its mode) and nothing else. Returns 0 when all of that held, kCannotMount when not
+// allowed, 1 otherwise, having said on standard error what did not hold: the mount lives in the
+// child that InPrivateMountNamespace runs it in, so the test sees only the status.
 int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
                          const std::function<void()>& damage, const std::string& message) {
     return InPrivateMountNamespace([&] {
@@ -50,17 +51,25 @@ int SaveOntoDamagedTmpfs(const std::string& folder, const char* options,
         ::chmod(old.c_str(), 0640);
         damage();
         const std::string error = SaveError(TacticBlock{}, old);
-        std::fprintf(stderr, "error: \"%s\"\n", error.c_str());
-        std::vector<std::string> left;
+        std::string wrong;
+        if (error != message) {
+            wrong += "the save failed with \"" + error + "\", not \"" + message + "\"; ";
+        }
+        if (ReadBytes(old) != oldBytes) {
+            wrong += "the old file's bytes changed; ";
+        }
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().filename() != "filler") {
-                left.push_back(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (name != "filler" && name != "Press.tac") {
+                wrong += "a stray " + name + "; ";
             }
         }
-        const bool onlyOldLeft = left == std::vector<std::string>{"Press.tac"};
         struct stat status {};
-        const bool modeKept = ::stat(old.c_str(), &status) == 0 && (status.st_mode & 07777) == 0640;
-        return error == message && ReadBytes(old) == oldBytes && onlyOldLeft && modeKept ? 0 : 1;
+        if (::stat(old.c_str(), &status) != 0 || (status.st_mode & 07777) != 0640) {
+            wrong += "the old file's mode changed; ";
+        }
+        std::fprintf(stderr, "%s\n", wrong.c_str());
+        return wrong.empty() ? 0 : 1;
     });
 }
 

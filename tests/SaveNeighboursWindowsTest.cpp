@@ -47,7 +47,7 @@ struct Stage {
 };
 
 Stage* g_stage = nullptr;
-WinCalls::Table g_system;
+FileCalls::Table g_system;
 
 void WINAPI countedSleep(DWORD milliseconds) {
     g_stage->pauses.push_back(milliseconds);
@@ -106,9 +106,9 @@ BOOL WINAPI stagedSetFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind
 class StagedCalls {
 public:
     explicit StagedCalls(Stage& stage) {
-        g_system = WinCalls::Calls();
+        g_system = FileCalls::Calls();
         g_stage = &stage;
-        WinCalls::Table& calls = WinCalls::Calls();
+        FileCalls::Table& calls = FileCalls::Calls();
         calls.sleep = countedSleep;
         calls.createFile = stagedCreateFile;
         calls.writeFile = stagedWriteFile;
@@ -118,7 +118,7 @@ public:
     StagedCalls(const StagedCalls&) = delete;
     StagedCalls& operator=(const StagedCalls&) = delete;
     ~StagedCalls() {
-        WinCalls::Calls() = g_system;
+        FileCalls::Calls() = g_system;
         g_stage = nullptr;
     }
 };

@@ -167,9 +167,7 @@ private:
                 options.tactic, options.output, options.directory.value_or(Path())};
     }
 
-    static std::string folderName(const Path& folder) {
-        return folder.string().empty() ? "." : folder.string();
-    }
+    static std::string folderName(const Path& folder) { return OpenablePath(folder.string()); }
 
     std::optional<MatchNames> matchNames() {
         MatchNames names{m_options.matches, {}};
@@ -193,7 +191,7 @@ private:
             file.open(systemPath(list), std::ios::binary);
         }
         if (!file.is_open()) {
-            failAtOnce(list, ScanFailureInPlainWords("Cannot open file " + list, list));
+            failAtOnce(list, ScanFailureInPlainWords(CannotOpenFileMessage(list), list));
             return std::nullopt;
         }
         return ReadNameList(file, m_options.nullSeparated);

@@ -205,7 +205,7 @@ void WindowLogic::ShowFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
-        m_view.showErrorBox(WithFullStop("Out of memory"));
+        m_view.showErrorBox(WithFullStop(kOutOfMemory));
     } catch (const std::exception& error) {
         m_view.showErrorBox(WithFullStop(error.what()));
     } catch (...) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-using velloquin::WinCalls::Table;
+using velloquin::FileCalls::Table;
 
 Table g_system;
 std::size_t g_stopAt = 0;
@@ -69,7 +69,7 @@ BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVO
     }
 
 void countEveryCall() {
-    Table& calls = velloquin::WinCalls::Calls();
+    Table& calls = velloquin::FileCalls::Calls();
     g_system = calls;
     VELLOQUIN_COUNTED(createFile);
     VELLOQUIN_COUNTED(writeFile);

@@ -21,6 +21,14 @@ public:
 // ending in a space, comma or closing parenthesis does not.
 std::string WithFullStop(std::string_view message);
 
+// The messages of a scan and of memory running out, each written here once.
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+inline constexpr std::string_view kStreamReadError = "Stream read error";
+inline constexpr std::string_view kCannotOpenFile = "Cannot open file";
+
+// "Cannot open file <path>".
+std::string CannotOpenFileMessage(std::string_view path);
+
 // What a file name with a character Windows refuses is told, on every system.
 inline constexpr std::string_view kWindowsNameCharactersRule =
     "Windows allows none of \\ / : * ? \" < > | and no control character (such as a tab) in a file "

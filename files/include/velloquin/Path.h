@@ -46,6 +46,10 @@ private:
 inline constexpr std::string_view kMatchExtension = ".pkm";
 inline constexpr std::string_view kTacticExtension = ".tac";
 
+// The longest path the game, like every Windows program that is not long-path aware, can open:
+// MAX_PATH less its terminating zero. The Windows save takes no longer one.
+inline constexpr std::size_t kMaxGamePathLength = 259;
+
 // ASCII letters compared without case, as Windows compares the extensions and device names the
 // program looks for; every other byte as it is.
 char AsciiLower(char c);
@@ -54,6 +58,10 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Whether name ends in extension (kMatchExtension, kTacticExtension), letters in any case. A
 // name that is the extension alone ends in it too.
 bool HasExtension(std::string_view name, std::string_view extension);
+
+// The path to hand the system: "." for the empty path of the current folder, which Path::folder
+// gives a name without a folder.
+std::string OpenablePath(const std::string& path);
 
 // Where the last component of path starts: behind its last separator, 0 when it has none. For
 // names not made a Path, such as the name rule's chosen name: on Windows a forward slash in it
