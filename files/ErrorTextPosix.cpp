@@ -17,7 +17,6 @@ std::string plainWordsFor(int error) {
         case EEXIST:
             return "the folder takes no new name, as a full NTFS disk answers";
         case EBUSY:
-        case ETXTBSY:
             return "the file is in use";
         case ELOOP:
             return "the path's links lead round in a loop";
@@ -55,6 +54,7 @@ std::string SystemErrorMessage(int code) {
         case EACCES:
         case EPERM:
         case EISDIR:
+        case ETXTBSY:
             return IoErrorMessage(IoErrorCode::kAccessDenied);
         case EROFS:
             return IoErrorMessage(IoErrorCode::kAccessDenied) + "; the disk is read-only";
