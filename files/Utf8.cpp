@@ -2,24 +2,31 @@
 
 namespace velloquin {
 
+std::size_t Utf8LengthAnnouncedBy(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        return 2;
+    }
+    if (byte >= 0xE0 && byte <= 0xEF) {
+        return 3;
+    }
+    return byte >= 0xF0 && byte <= 0xF4 ? 4 : 1;
+}
+
 Utf8Character Utf8CharacterAt(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
     const unsigned char lead = byte(0);
     if (lead < 0x80) {
         return {1, lead};
     }
-    std::size_t size = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;  // below this the sequence would be an overlong form
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2, codePoint = lead & 0x1FU, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3, codePoint = lead & 0x0FU, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4, codePoint = lead & 0x07U, smallest = 0x10000;
-    } else {
+    const std::size_t size = Utf8LengthAnnouncedBy(static_cast<char>(lead));
+    if (size == 1) {
         return {1, std::nullopt};
     }
+    // The lead byte's own bits, and the smallest code point of that length: below it the
+    // sequence would be an overlong form.
+    char32_t codePoint = lead & (0x7FU >> size);
+    const char32_t smallest = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
     if (at + size > text.size()) {
         return {1, std::nullopt};
     }

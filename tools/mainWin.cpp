@@ -31,8 +31,7 @@ std::size_t wholeCharacters(std::string_view text) {
     if (end == 0) {
         return text.size();
     }
-    const auto lead = static_cast<unsigned char>(text[end - 1]);
-    const std::size_t needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    const std::size_t needed = velloquin::Utf8LengthAnnouncedBy(text[end - 1]) - 1;
     return needed > continuation ? end - 1 : text.size();
 }
 

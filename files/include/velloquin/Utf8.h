@@ -15,6 +15,10 @@ constexpr bool IsUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
 }
 
+// How many bytes a character starting with lead takes, 2 to 4 for the lead byte of a sequence;
+// 1 for any other byte.
+std::size_t Utf8LengthAnnouncedBy(char lead);
+
 // The character of text at `at`: the bytes it takes and its code point. Where the bytes there
 // start no valid character (a stray continuation byte, an overlong form, a surrogate, a code
 // point above U+10FFFF, a sequence cut short), it is that one byte, without a code point.
