@@ -167,12 +167,20 @@ TEST(SaveTactic, FailuresNameTheCauseAndLeaveNothingBehind) {
                  return name;
              }(),
          "Invalid filename; the name is longer than the file system allows"},
+        {dir / "loop/Attack", "I/O error 40; the path's links lead round in a loop"},
 #endif
     };
+#ifndef _WIN32
+    std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
+#endif
     for (const auto& [chosen, message] : cases) {
         EXPECT_EQ(SaveError(BlockOf(1), chosen), message) << chosen;
     }
+#ifdef _WIN32
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file", "folder.tac"}));
+#else
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file", "folder.tac", "loop"}));
+#endif
 }
 
 }  // namespace
