@@ -43,6 +43,8 @@ fail() {
     fi
     exit 1
 }
+# A command that fails outside a check ends the test too (set -e): say where.
+trap 'echo "window-test: a command failed at line $LINENO (after $(($(date +%s) - test_started)) s)" >&2' ERR
 
 # The Windows name of a file here: Wine's Z: drive is the root of the file system.
 windows_path() {
@@ -323,16 +325,28 @@ grep -q '^window TForm1 client 217x97 .* owner TApplication enabled$' <<<"$listi
 # icon: by the Windows rule (visible, top-level, unowned and no tool window, or an app window),
 # and as Wine tells the X desktop (the windows not marked to be skipped by a taskbar; the icon
 # Wine hands over, since another process cannot ask a window for its icon under Wine).
-taskbar=$("$wine" "$driver" taskbar | tr -d '\r')
+taskbar=$("$wine" "$driver" taskbar | tr -d '\r') || taskbar=
 [ "$taskbar" = 'taskbar "Velloquin" TApplication' ] ||
     fail "the taskbar would show: ${taskbar:-nothing}"
-x_taskbar=$(xdotool search --onlyvisible --name . | while read -r id; do
-    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
-    icon=no
-    xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (32 x 32)' && icon=yes
-    echo "$(xdotool getwindowname "$id") icon $icon"
-done)
-[ "$x_taskbar" = "Velloquin icon yes" ] || fail "the X taskbar would show: ${x_taskbar:-nothing}"
+# A window that closes while it is looked at (a tooltip, Wine's own) is left out, and the look
+# is taken again for up to 10 s until it shows what a taskbar shows once the program is up.
+x_taskbar() {
+    local id name icon
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+        xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
+        name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+        icon=no
+        xprop -id "$id" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' && icon=yes
+        echo "$name icon $icon"
+    done
+}
+for _ in $(seq 50); do
+    x_taskbar_shows=$(x_taskbar)
+    [ "$x_taskbar_shows" = "Velloquin icon yes" ] && break
+    sleep 0.2
+done
+[ "$x_taskbar_shows" = "Velloquin icon yes" ] ||
+    fail "the X taskbar would show: ${x_taskbar_shows:-nothing}"
 expect_lines "$listing" \
     'control Button "Tactic #1" enabled visible 0,0 217x49' \
     'control Static "Status: not loaded" enabled visible 8,24 121x19' \
