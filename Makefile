@@ -75,18 +75,23 @@ bench: deps
 # Keeps the cross-built libjpeg, slow to build again and the same for every build; `make
 # clean-windows` removes it too.
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WINDOWS_DIR) build-release \
-		build-windows-release dist
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(WINDOWS_DIR) $(WINDOWS32_DIR) \
+		build-release build-windows-release dist
 
 # The core, pkm2tac, the Win32 desktop program and their tests cross-built for Windows with
-# mingw-w64 and run under Wine, with Wine prefixes inside $(WINDOWS_DIR); installs the
-# cross-compiler and Wine on first use and cross-builds libjpeg-turbo into a folder the release
-# shares.
+# mingw-w64 and run under Wine, with Wine prefixes inside the build folder: `make test-windows`
+# for 64-bit Windows in $(WINDOWS_DIR), `make test-windows32` for 32-bit Windows (the build a
+# player of any Windows from XP on can start) in $(WINDOWS32_DIR), under 32-bit Wine. Each
+# installs the cross-compilers and Wine on first use and cross-builds libjpeg-turbo into a
+# folder of its own that the release shares.
 WINDOWS_DIR ?= build-windows
 WINDOWS_LIBJPEG_DIR ?= build-windows-libjpeg
 WINDOWS_LIBJPEG = $(abspath $(WINDOWS_LIBJPEG_DIR))/install
+WINDOWS32_DIR ?= build-windows32
+WINDOWS32_LIBJPEG_DIR ?= build-windows32-libjpeg
+WINDOWS32_LIBJPEG = $(abspath $(WINDOWS32_LIBJPEG_DIR))/install
 
-.PHONY: test-windows clean-windows
+.PHONY: test-windows test-windows32 clean-windows
 
 WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -100,6 +105,16 @@ test-windows:
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	scripts/run-windows-tests $(WINDOWS_DIR) -j $(JOBS)
 
+test-windows32:
+	scripts/install-deps windows
+	scripts/build-windows-libjpeg $(WINDOWS32_LIBJPEG_DIR) i686
+	cmake -S . -B $(WINDOWS32_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+		-DJPEG_INCLUDE_DIR=$(WINDOWS32_LIBJPEG)/include \
+		-DJPEG_LIBRARY=$(WINDOWS32_LIBJPEG)/lib/libjpeg.a -DVELLOQUIN_BUILD_GUI=ON
+	cmake --build $(WINDOWS32_DIR) -j $(JOBS)
+	scripts/run-windows-tests $(WINDOWS32_DIR) -j $(JOBS)
+
 # The collection benchmark of `make bench`, cross-built into the same folder and run under Wine
 # with the tests' prefix (created here if no test run made it, without .NET and HTML engines).
 .PHONY: bench-windows
@@ -112,7 +127,7 @@ bench-windows:
 		/usr/lib/wine/wine64 bench/velloquin_bench.exe --work-dir bench-files
 
 clean-windows:
-	rm -rf $(WINDOWS_DIR) $(WINDOWS_LIBJPEG_DIR)
+	rm -rf $(WINDOWS_DIR) $(WINDOWS_LIBJPEG_DIR) $(WINDOWS32_DIR) $(WINDOWS32_LIBJPEG_DIR)
 
 # What a player downloads, built into dist/: the Debian package and the Windows zip, named
 # after the project's version. scripts/check-release checks them as CI does.

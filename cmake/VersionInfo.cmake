@@ -12,3 +12,11 @@ function(velloquin_add_version_info target description)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/VersionInfo.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${rc})
 endfunction()
+
+# The processor architecture the programs' manifests name (velloquin.manifest.in,
+# pkm2tac.manifest.in): Windows refuses to start a program whose manifest names another.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(VELLOQUIN_MANIFEST_ARCHITECTURE x86)
+else()
+    set(VELLOQUIN_MANIFEST_ARCHITECTURE amd64)
+endif()

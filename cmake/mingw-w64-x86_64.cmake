@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # Tests and test discovery run the programs through Wine, with a Wine prefix of the build's
-# own (never ~/.wine) and Wine's diagnostics off.
+# own (never ~/.wine) and Wine's diagnostics off. scripts/run-windows-tests reads the loader
+# from the cache.
+set(VELLOQUIN_WINE /usr/lib/wine/wine64 CACHE INTERNAL "The Wine loader that runs this build")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all /usr/lib/wine/wine64)
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all ${VELLOQUIN_WINE})

@@ -5,10 +5,12 @@
 # space, a few seconds of reading under Wine). Checks that the progress line appears during the
 # run and that, at the end, the pane shows the listing and the summary and nothing of it.
 #
-# Usage: tests/Pkm2tacConsoleTest.sh PKM2TAC_EXE   (WINEPREFIX as scripts/run-windows-tests sets it)
+# Usage: tests/Pkm2tacConsoleTest.sh PKM2TAC_EXE   (WINEPREFIX and VELLOQUIN_WINE, the Wine
+# loader, as scripts/run-windows-tests sets them)
 set -euo pipefail
 
 exe=$(realpath "$1")
+wine=${VELLOQUIN_WINE:-/usr/lib/wine/wine64}
 scratch=$(mktemp -d)
 socket=$scratch/tmux
 cleanup() {
@@ -32,7 +34,7 @@ expected+="pkm2tac: 6 matches: 0 with tactics, 6 without, 0 unreadable; 0 tactic
 
 # The pane stays open after the run, so that its last screen can be read.
 tmux -S "$socket" new-session -d -x 100 -y 20 -c "$scratch" \
-    "WINEDEBUG=-all /usr/lib/wine/wine64 '$exe' --list ${matches[*]}; echo END; sleep 120"
+    "WINEDEBUG=-all '$wine' '$exe' --list ${matches[*]}; echo END; sleep 120"
 
 pane() { tmux -S "$socket" capture-pane -p | sed -e 's/ *$//' -e '/^$/d'; }
 

@@ -4,12 +4,13 @@
 # file and follows it, whatever the flags, so the link is made here, on the Linux side: a link
 # to a file in another folder, to a file beside it, and a dangling one.
 #
-# Usage: tests/Pkm2tacLinkTest.sh PKM2TAC_EXE SAMPLE_PKM   (WINEPREFIX as scripts/run-windows-tests
-# sets it)
+# Usage: tests/Pkm2tacLinkTest.sh PKM2TAC_EXE SAMPLE_PKM   (WINEPREFIX and VELLOQUIN_WINE, the
+# Wine loader, as scripts/run-windows-tests sets them)
 set -euo pipefail
 
 exe=$(realpath "$1")
 sample=$(realpath "$2")
+wine=${VELLOQUIN_WINE:-/usr/lib/wine/wine64}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
@@ -26,7 +27,7 @@ for target in elsewhere/keep.tac keep.tac elsewhere/missing.tac; do
     printf 'keep' >"$folder/elsewhere/keep.tac"
     printf 'keep' >"$folder/keep.tac"
     ln -s "$target" "$folder/a.tac"
-    if ! out=$(cd "$folder" && WINEDEBUG=-all /usr/lib/wine/wine64 "$exe" -f -q -t 1 -o a m.pkm 2>&1); then
+    if ! out=$(cd "$folder" && WINEDEBUG=-all "$wine" "$exe" -f -q -t 1 -o a m.pkm 2>&1); then
         fail "$target: pkm2tac.exe failed: $out"
         continue
     fi

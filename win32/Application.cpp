@@ -170,7 +170,7 @@ std::vector<HWND> TApplication::programWindows() const {
     } search{m_window, {}};
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND window, LPARAM lParam) {
+        [](HWND window, LPARAM lParam) WINAPI -> BOOL {
             auto* result = reinterpret_cast<Search*>(lParam);
             if (IsWindowVisible(window) != FALSE && isOwnedBy(window, result->application)) {
                 result->windows.push_back(window);

@@ -60,13 +60,24 @@ BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVO
     return done;
 }
 
-// Each row of the table passed through before(); x86-64 has one calling convention, so a plain
-// lambda stands in for a WINAPI function.
-#define VELLOQUIN_COUNTED(row)             \
-    calls.row = [](auto... arguments) {    \
-        before(#row);                      \
-        return g_system.row(arguments...); \
+// A row of the table passed through before(), with the system's calling convention (stdcall on
+// 32-bit Windows) and the row's own parameters.
+template <typename Function>
+struct Counted;
+template <typename Result, typename... Arguments>
+struct Counted<Result(WINAPI*)(Arguments...)> {
+    template <Result (WINAPI* Table::*row)(Arguments...), const char* name>
+    static Result WINAPI call(Arguments... arguments) {
+        before(name);
+        return (g_system.*row)(arguments...);
     }
+};
+
+#define VELLOQUIN_COUNTED(row)                                              \
+    do {                                                                    \
+        static constexpr char name[] = #row;                                \
+        calls.row = Counted<decltype(Table::row)>::call<&Table::row, name>; \
+    } while (false)
 
 void countEveryCall() {
     Table& calls = velloquin::FileCalls::Calls();

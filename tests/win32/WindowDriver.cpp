@@ -99,7 +99,7 @@ struct Count {
 int count(const std::wstring& title) {
     Count counted{title};
     EnumWindows(
-        [](HWND window, LPARAM lParam) {
+        [](HWND window, LPARAM lParam) WINAPI -> BOOL {
             auto* result = reinterpret_cast<Count*>(lParam);
             if (IsWindowVisible(window) && hasSize(window) && textOf(window) == result->title) {
                 ++result->count;

@@ -25,7 +25,9 @@ shots=$build/screenshots
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 
-wine=/usr/lib/wine/wine64
+# The Wine loader of the build (VELLOQUIN_WINE, as scripts/run-windows-tests sets it): 32-bit Wine
+# and a prefix made as a 32-bit Windows for a 32-bit program.
+wine=${VELLOQUIN_WINE:-/usr/lib/wine/wine64}
 wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$build/wineprefix-window WINEDEBUG=-all LC_ALL=C.UTF-8
 unset WINEDLLOVERRIDES
