@@ -161,8 +161,12 @@ std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-// The path the system gives an open file or folder, or nothing where it cannot tell.
+// The path the system gives an open file or folder, or nothing where it cannot tell (Windows XP
+// never can).
 std::optional<std::wstring> finalPathOf(HANDLE handle) {
+    if (Calls().getFinalPathName == nullptr) {
+        return std::nullopt;
+    }
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -203,8 +207,10 @@ bool isTheFileNamed(HANDLE old, const std::wstring& destination) {
         named += L'\\';
     }
     named += destination.substr(folderOf(destination).size());
-    return CompareStringOrdinal(oldPath->c_str(), static_cast<int>(oldPath->size()), named.c_str(),
-                                static_cast<int>(named.size()), TRUE) == CSTR_EQUAL;
+    return Calls().compareStringOrdinal == nullptr ||
+           Calls().compareStringOrdinal(oldPath->c_str(), static_cast<int>(oldPath->size()),
+                                        named.c_str(), static_cast<int>(named.size()),
+                                        TRUE) == CSTR_EQUAL;
 }
 
 // A name in folder (which ends in a backslash) for a file of our own: ".velloquin-" and twelve

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "FileCallsWin.h"
 #include "FolderRead.h"
 #include "velloquin/Path.h"
 #include "velloquin/WideText.h"
@@ -60,10 +61,22 @@ EntryKind kindOf(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::Other : EntryKind::File;
 }
 
+// FindExInfoBasic leaves out the short names, and the large fetch asks for the folder in few
+// calls: together they make a listing of thousands of files cheap. Both came with Windows 7;
+// Windows XP and Vista refuse them as an invalid parameter, and are then asked as they can be.
+HANDLE startListing(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
+    const HANDLE search =
+        FileCalls::Calls().findFirstFile(pattern.c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) {
+        return search;
+    }
+    return FileCalls::Calls().findFirstFile(pattern.c_str(), FindExInfoStandard, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
+}
+
 }  // namespace
 
-// FindExInfoBasic leaves out the short names, and the large fetch asks for the folder in few
-// calls: together they make a listing of thousands of files cheap.
 std::optional<std::string> ListFolder(const Path& folder,
                                       const std::function<void(const FolderEntry&)>& onEntry) {
     const std::optional<std::wstring> pattern = WidePath((folder / "*").string());
@@ -71,8 +84,7 @@ std::optional<std::string> ListFolder(const Path& folder,
         return causeOf(ERROR_INVALID_NAME, "no such folder");
     }
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search = startListing(*pattern, found);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? std::nullopt

@@ -603,6 +603,33 @@ TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {
     }
 }
 
+// A match larger than 4 GiB with its tactic beyond the first 4 GiB, read through by pkm2tac.exe
+// of this build (the 32-bit one too): its offsets are 64 bits wide. Sparse, so that the zeros
+// before the tactic take no disk space.
+TEST(Pkm2tac, ListsOffsetsBeyondFourGibibytesExactly) {
+    TempDir dir;
+    const Bytes tail = MatchOf(BlocksInARow({BlockOf(1)}));
+    const std::uint64_t start = (std::uint64_t{5} << 30) + 7;
+    const std::wstring name = (dir.path() / "big.pkm").wstring();
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(start);
+    DWORD written = 0;
+    const bool done =
+        SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != FALSE &&
+        WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()), &written, nullptr) != FALSE;
+    CloseHandle(file);
+    ASSERT_TRUE(done);
+    const ProgramResult result = RunPkm2tacExe({"--list", "big.pkm"}, dir);
+    EXPECT_EQ(result.out, "big.pkm: tactic 1 at offset " + std::to_string(start + 101) +
+                              ", fingerprint " + FingerprintText(FingerprintOf(BlockOf(1))) + "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 }  // namespace
 
 }  // namespace velloquin

@@ -1,10 +1,10 @@
 #pragma once
 
 // The folder chooser of a collection: the system's folder dialog (IFileOpenDialog picking
-// folders), with the title it is given. It starts in the folder set with setInitialFolder the
-// first time and in the folder last chosen in it after that; that folder is kept in memory only,
-// so every run starts again where it was set. The dialog needs COM on the calling thread
-// (OleInitialize at the program's start).
+// folders), on Windows XP the shell's folder browser, with the title it is given. It starts in the
+// folder set with setInitialFolder the first time and in the folder last chosen in it after that;
+// that folder is kept in memory only, so every run starts again where it was set. The dialog needs
+// COM on the calling thread (OleInitialize at the program's start).
 
 #include <windows.h>
 
