@@ -57,6 +57,21 @@ TEST(StartFolderWindows, AnUnzippedProgramsDialogsStartBesideIt) {
     EXPECT_EQ(DialogStartFolder(folder), folder);
 }
 
+// Whether the folder's access list is the one the test set: one entry, without FILE_ADD_FILE.
+bool KeepsTheAccessListSet(const std::wstring& folder) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    void* entry = nullptr;
+    const bool kept = list != nullptr && list->AceCount == 1 && GetAce(list, 0, &entry) &&
+                      (static_cast<ACCESS_ALLOWED_ACE*>(entry)->Mask & FILE_ADD_FILE) == 0;
+    LocalFree(descriptor);
+    return kept;
+}
+
 // A folder whose access list lets everyone read but nobody create files: a share the player may
 // only read, say.
 TEST(StartFolderWindows, AFolderThePlayerMayNotWriteIsNotTheirs) {
@@ -79,6 +94,11 @@ TEST(StartFolderWindows, AFolderThePlayerMayNotWriteIsNotTheirs) {
                               nullptr, nullptr, list, nullptr);
     LocalFree(list);
     ASSERT_EQ(set, ERROR_SUCCESS);
+    if (!KeepsTheAccessListSet(folder)) {
+        // Wine keeps a set list in extended attributes and makes one from the file's mode bits
+        // where the file system has none; Windows keeps it on NTFS, as AccessCheck then reads.
+        GTEST_SKIP() << "this file system keeps no access list (Wine without extended attributes)";
+    }
     const std::string path = Utf8FromWide(folder);
     EXPECT_FALSE(PlayerCanWrite(path));
     EXPECT_EQ(DialogStartFolder(path), PlayersOwnFolder());
