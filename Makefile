@@ -129,11 +129,11 @@ bench-windows:
 clean-windows:
 	rm -rf $(WINDOWS_DIR) $(WINDOWS_LIBJPEG_DIR) $(WINDOWS32_DIR) $(WINDOWS32_LIBJPEG_DIR)
 
-# What a player downloads, built into dist/: the Debian package and the Windows zip, named
-# after the project's version. scripts/check-release checks them as CI does.
+# What a player downloads, built into dist/: the Debian package, the Windows zip and installer
+# and the source tarball, named after the project's version, each build with JOBS jobs. scripts/check-release checks them as CI does.
 .PHONY: release
 release:
-	scripts/make-release
+	JOBS=$(JOBS) scripts/make-release
 
 # The house style, checked: clang-format leaves every file as it is, clang-tidy finds nothing.
 # The checks that read the sources alone come first, so that a formatting slip shows before the

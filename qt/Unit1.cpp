@@ -17,6 +17,7 @@
 #include "ProgressWindow.h"
 #include "QtPath.h"
 #include "QtText.h"
+#include "StartFolder.h"
 #include "Unit2.h"
 #include "WindowPlacement.h"
 #include "WindowTexts.h"
@@ -107,10 +108,11 @@ void TForm1::connectCommands() {
 }
 
 void TForm1::FormCreate() {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    SaveDialog1.setInitialFolder(programFolder);
-    OpenDialog1.setInitialFolder(programFolder);
-    FolderDialog.setInitialFolder(programFolder);
+    const QString startFolder = QStringFromCorePath(velloquin::DialogStartFolder(
+        PathFromQString(QCoreApplication::applicationDirPath()).string()));
+    SaveDialog1.setInitialFolder(startFolder);
+    OpenDialog1.setInitialFolder(startFolder);
+    FolderDialog.setInitialFolder(startFolder);
 }
 
 void TForm1::openFromCommandLine(std::vector<std::string> names) {

@@ -547,6 +547,19 @@ TEST(ProgressLine, LetsLinesPrintedBeforeItComeFirst) {
               "\rpkm2tac: 1 of 2 matches done, reading b.pkm");
 }
 
+// A console of 80 columns wraps a line of 80 characters before its line end, leaving an empty
+// line after it.
+TEST(Pkm2tacHelp, FitsAnEightyColumnConsole) {
+    const TempDir dir;
+    const ProgramResult result = RunPkm2tacInProcess({"--help"}, dir.path());
+    ASSERT_EQ(result.status, 0);
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 79U) << line;
+    }
+}
+
 }  // namespace
 
 }  // namespace velloquin

@@ -630,6 +630,17 @@ TEST(Pkm2tac, ListsOffsetsBeyondFourGibibytesExactly) {
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
+// A Windows player types backslashes and drive letters, and has no find.
+TEST(Pkm2tac, HelpGivesWindowsPathsAndExamples) {
+    const TempDir dir;
+    const ProgramResult result = RunPkm2tacExe({"--help"}, dir);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find(R"(pkm2tac --unique -d C:\Tactics C:\Saves)"), std::string::npos);
+    EXPECT_NE(result.out.find(R"(DIR\Derby-K.tac)"), std::string::npos);
+    EXPECT_EQ(result.out.find("find -print0"), std::string::npos);
+    EXPECT_EQ(result.out.find('/'), std::string::npos);
+}
+
 }  // namespace
 
 }  // namespace velloquin

@@ -69,6 +69,11 @@ check_shown_command() {
     local where=$1 command=$2 word
     command=${command%%#*}
     read -r word _ <<<"$command"
+    # Variables set for the command (DESTDIR=… cmake): the command is the word after them.
+    while [[ $word == [A-Z_]*=* ]]; do
+        read -r _ command <<<"$command"
+        read -r word _ <<<"$command"
+    done
     case $word in
         make)
             local target
@@ -87,7 +92,7 @@ check_shown_command() {
             done
             ;;
         # The system's own commands.
-        cmake | ctest | dir | sudo | sha256sum | certutil | git) ;;
+        cmake | ctest | dir | sudo | sha256sum | certutil | git | tar | cd) ;;
         '') ;;
         *) fail "$where: a command this test does not know: $command" ;;
     esac

@@ -8,6 +8,7 @@
 
 #include "ProgressWindow.h"
 #include "Resources.h"
+#include "StartFolder.h"
 #include "WindowProcedure.h"
 #include "WindowTexts.h"
 #include "velloquin/WideText.h"
@@ -167,10 +168,11 @@ HWND TForm1::createTooltip(HWND button) {
 }
 
 void TForm1::FormCreate() {
-    const std::wstring programFolder = ProgramFolder();
-    SaveDialog1.setInitialFolder(programFolder);
-    OpenDialog1.setInitialFolder(programFolder);
-    FolderDialog.setInitialFolder(programFolder);
+    const std::wstring startFolder = velloquin::WideText(
+        velloquin::DialogStartFolder(velloquin::PathFromWide(ProgramFolder()).string()));
+    SaveDialog1.setInitialFolder(startFolder);
+    OpenDialog1.setInitialFolder(startFolder);
+    FolderDialog.setInitialFolder(startFolder);
 }
 
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -37,8 +37,9 @@ public:
     virtual std::optional<std::string> askTacticFile() = 0;
 
     // The folder chooser of a collection: the system's own folder dialog, modal, titled
-    // kFolderChooserTitle, starting in the program's folder the first time and in the folder
-    // last chosen in this run after that. The chosen folder, or nothing when the user cancels.
+    // kFolderChooserTitle, starting in DialogStartFolder (StartFolder.h) the first time and in
+    // the folder last chosen in this run after that. The chosen folder, or nothing when the
+    // user cancels.
     virtual std::optional<std::string> askTacticFolder() = 0;
     // The progress window of a collection: modal, owned by the main window, captioned
     // kApplicationTitle; shows MatchesDoneText(job.progress()) and the current match's file
