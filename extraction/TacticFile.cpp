@@ -230,7 +230,7 @@ std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file)
 
 std::optional<TacticDestination> SaveTactic(TacticBlock block,
                                             const ChooseDestination& chooseDestination,
-                                            ExistingFile existing) {
+                                            ExistingFile existing, const JudgedContent* judged) {
     const std::optional<std::string> chosen = chooseDestination();
     if (!chosen) {
         return std::nullopt;
@@ -243,7 +243,7 @@ std::optional<TacticDestination> SaveTactic(TacticBlock block,
     }
     const std::vector<std::uint8_t> image =
         TacticFileImage(EncodeTacticName(destination.tacticName), block);
-    WriteFileAtomically(destination.path, image, existing);
+    WriteFileAtomically(destination.path, image, existing, judged);
     return destination;
 }
 

@@ -105,6 +105,45 @@ HANDLE openExisting(const std::wstring& path, DWORD access, DWORD sharing, DWORD
     return handle;
 }
 
+// Whether the file at path starts as the caller judged it before the save (or no judgement was
+// given): another program's save may have put a file of its own under the name meanwhile.
+bool startsAsJudged(const std::wstring& path, const JudgedContent* judged) {
+    if (judged == nullptr) {
+        return true;
+    }
+    const HANDLE file =
+        openExisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::vector<std::uint8_t> start(judged->limit);
+    std::size_t done = 0;
+    DWORD count = 0;
+    while (done < start.size() &&
+           Calls().readFile(file, start.data() + done, static_cast<DWORD>(start.size() - done),
+                            &count, nullptr) != FALSE &&
+           count > 0) {
+        done += count;
+    }
+    Calls().closeHandle(file);
+    start.resize(done);
+    return start == judged->start;
+}
+
+[[noreturn]] void throwChanged(const std::string& path) {
+    throw DestinationExistsError(path + " changed while the save ran");
+}
+
+// Where the old file is written over or replaced by its name alone, it is compared with what the
+// caller judged just before: nothing moves it aside first.
+void refuseUnlessAsJudged(const std::wstring& destination, const JudgedContent* judged,
+                          const std::string& path) {
+    if (!startsAsJudged(destination, judged)) {
+        throwChanged(path);
+    }
+}
+
 // Marks the file to disappear when its last handle closes, or clears that mark.
 bool setDeletedOnClose(HANDLE file, bool deleted) {
     FILE_DISPOSITION_INFO disposition{};
@@ -361,7 +400,10 @@ public:
     // The new file's mark is cleared before the old one moves aside, so that the instant in
     // which neither is under the destination's name is one call long; on a failure from there
     // on the destructor marks it again.
-    void replace(HANDLE old, const std::wstring& destination) {
+    // The old file is compared with what the caller judged once it is under the backup name,
+    // where no other program's save looks for it, and moved back when it differs.
+    void replace(HANDLE old, const std::wstring& destination, const JudgedContent* judged,
+                 const std::string& path) {
         refuseUnlessReplaceable(old);
         carryOver(old);
         if (!setDeletedOnClose(m_file.get(), false)) {
@@ -370,6 +412,10 @@ public:
         const std::wstring backup = uniqueNameIn(folderOf(destination));
         if (!retried([&] { return renameOpenFile(old, backup); })) {
             throwLastError();
+        }
+        if (!startsAsJudged(backup, judged)) {
+            retried([&] { return renameOpenFile(old, destination); });
+            throwChanged(path);
         }
         if (!retried([&] { return renameOpenFile(m_file.get(), destination); })) {
             const DWORD error = GetLastError();
@@ -493,7 +539,7 @@ void writeOverExisting(const std::wstring& destination, std::span<const std::uin
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         ExistingFile existing) {
+                         ExistingFile existing, const JudgedContent* judged) {
     const std::optional<std::wstring> wide = WidePath(path);
     if (!wide || wide->empty()) {
         throwCode(IoErrorCode::kInvalidFilename);
@@ -521,6 +567,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (const DWORD error = temporary.create(folderOf(destination)); error != ERROR_SUCCESS) {
         if (error == ERROR_ACCESS_DENIED && existing == ExistingFile::Replace &&
             kind == Kind::File) {
+            refuseUnlessAsJudged(destination, judged, path);
             writeOverExisting(destination, bytes, error, true);
             return;
         }
@@ -540,16 +587,18 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         if (error != ERROR_SHARING_VIOLATION) {
             throwSystemError(error);
         }
+        refuseUnlessAsJudged(destination, judged, path);
         writeOverExisting(destination, bytes, error, false);
         return;
     }
     if (!isTheFileNamed(old.get(), destination)) {
         // Wine counts the target as open under the link's name too, and refuses to replace it.
         old.close();
+        refuseUnlessAsJudged(destination, judged, path);
         temporary.replaceName(destination);
         return;
     }
-    temporary.replace(old.get(), destination);
+    temporary.replace(old.get(), destination, judged, path);
 }
 
 }  // namespace velloquin

@@ -6,6 +6,7 @@ Table& Calls() {
     static Table table = {
         .createFile = ::CreateFileW,
         .writeFile = ::WriteFile,
+        .readFile = ::ReadFile,
         .flushFileBuffers = ::FlushFileBuffers,
         .closeHandle = ::CloseHandle,
         .setFileInformation = ::SetFileInformationByHandle,

@@ -15,6 +15,7 @@ namespace velloquin::FileCalls {
 struct Table {
     decltype(&::CreateFileW) createFile;
     decltype(&::WriteFile) writeFile;
+    decltype(&::ReadFile) readFile;
     decltype(&::FlushFileBuffers) flushFileBuffers;
     decltype(&::CloseHandle) closeHandle;
     decltype(&::SetFileInformationByHandle) setFileInformation;

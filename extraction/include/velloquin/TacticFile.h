@@ -73,9 +73,11 @@ using ChooseDestination = std::function<std::optional<std::string>()>;
 
 // Writes block as a tactic file at the destination that chooseDestination yields. The block is
 // taken by value, so the file holds the slot as it was when the save began. Returns where the
-// file went, or nothing when the user cancelled.
+// file went, or nothing when the user cancelled. judged: what the caller judged the file it
+// replaces to hold (see JudgedContent).
 std::optional<TacticDestination> SaveTactic(TacticBlock block,
                                             const ChooseDestination& chooseDestination,
-                                            ExistingFile existing = ExistingFile::Replace);
+                                            ExistingFile existing = ExistingFile::Replace,
+                                            const JudgedContent* judged = nullptr);
 
 }  // namespace velloquin
