@@ -22,6 +22,8 @@ std::optional<std::string> failureOf(const std::function<void()>& step) {
         step();
     } catch (const std::bad_alloc&) {
         return std::string(kOutOfMemory);
+    } catch (const StreamReadError& error) {
+        return std::string(error.what()) + "; " + error.cause();
     } catch (const std::exception& error) {
         return error.what();
     }

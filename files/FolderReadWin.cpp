@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "FolderRead.h"
+#include "velloquin/ErrorText.h"
 #include "velloquin/Path.h"
 #include "velloquin/WideText.h"
 
@@ -22,7 +23,7 @@ std::string causeOf(DWORD error, const char* missing) {
         case ERROR_DIRECTORY:
             return "the name is not valid";
         default:
-            return "Windows error " + std::to_string(error);
+            return SystemErrorCause(static_cast<int>(error));
     }
 }
 

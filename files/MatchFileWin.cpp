@@ -36,7 +36,7 @@ std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
     DWORD count = 0;
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
     if (ReadFile(m_handle, destination, asked, &count, nullptr) == FALSE) {
-        throw ExtractionError(std::string(kStreamReadError));
+        throw StreamReadError(static_cast<int>(GetLastError()));
     }
     return count;
 }
