@@ -13,6 +13,7 @@
 #include "AtomicFile.h"
 #include "FileCallsWin.h"
 #include "IoErrorCodes.h"
+#include "RetryWin.h"
 #include "velloquin/Path.h"
 #include "velloquin/WideText.h"
 
@@ -21,12 +22,6 @@ namespace velloquin {
 namespace {
 
 using FileCalls::Calls;
-
-// Virus scanners, indexers and sync clients open a file for a moment when it appears or changes,
-// often without delete sharing; while they hold it the file cannot be renamed or removed. A step
-// they refuse is tried again after these pauses (1.59 s in all), as tools that live beside them
-// do, before its error counts.
-constexpr std::array<DWORD, 8> kRetryPauses = {10, 20, 40, 80, 160, 320, 480, 480};
 
 // Fails with one of the writer's own codes.
 [[noreturn]] void throwCode(DWORD code) {
@@ -42,27 +37,16 @@ constexpr std::array<DWORD, 8> kRetryPauses = {10, 20, 40, 80, 160, 320, 480, 48
     throwSystemError(GetLastError());
 }
 
+// A file held without delete sharing cannot be renamed or removed: the save sees that as access
+// denied too.
 bool isHeldByAnother(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
+    return IsSharingConflict(error) || error == ERROR_ACCESS_DENIED;
 }
 
-// Runs attempt (which returns whether it succeeded, leaving GetLastError() set when not) until it
-// succeeds, fails for another reason than another program's handle, or the pauses are used up.
+// See RetryWin.h.
 template <typename Attempt>
 bool retried(Attempt attempt) {
-    for (const DWORD pause : kRetryPauses) {
-        if (attempt()) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (!isHeldByAnother(error)) {
-            return false;
-        }
-        Calls().sleep(pause);
-        SetLastError(error);
-    }
-    return attempt();
+    return RetriedWhileHeld(isHeldByAnother, attempt);
 }
 
 // An open file, closed when it goes.
@@ -469,9 +453,17 @@ private:
         newInfo.CreationTime = oldInfo.CreationTime;
         newInfo.FileAttributes = oldInfo.FileAttributes & kCarried;
         if (Calls().setFileInformation(m_file.get(), FileBasicInfo, &newInfo, sizeof(newInfo)) ==
-            FALSE) {
+                FALSE &&
+            !cannotHold(GetLastError())) {
             throwLastError();
         }
+    }
+
+    // Errors of a file system that cannot hold what is carried over (FAT through a FUSE driver
+    // under Wine answers "general failure"): that is left out and the save goes on, as on Linux.
+    static bool cannotHold(DWORD error) {
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
+               error == ERROR_INVALID_FUNCTION || error == ERROR_GEN_FAILURE;
     }
 
     // The old file's own access control list, inherited or protected as it was. A file system
