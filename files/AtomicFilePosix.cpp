@@ -199,7 +199,9 @@ public:
     }
 
     // Walks to the path's end: the folder there, open for reading, as the save flushes it and asks
-    // for its flags.
+    // for its flags. A folder the caller may write but not read (a drop box, 0733) is saved into
+    // as a plain create would: through the descriptor for looking names up, which every step
+    // takes but those two, which then tell nothing.
     Descriptor walk() {
         while (!m_components.empty()) {
             const std::string component = std::move(m_components.front());
@@ -208,7 +210,15 @@ public:
                 step(component);
             }
         }
-        return openFolder(m_folder.get(), ".", O_RDONLY);
+        const int readable =
+            Calls().openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (readable >= 0) {
+            return Descriptor(readable);
+        }
+        if (errno != EACCES) {
+            throwErrno(errno);
+        }
+        return std::move(m_folder);
     }
 
 private:

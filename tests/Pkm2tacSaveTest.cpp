@@ -240,6 +240,20 @@ TEST(Pkm2tacSave, FoldersOnTheWayThatMayOnlyBeSearchedArePassedThrough) {
     EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"locked/out/m-1.tac", "m.pkm"}));
 }
 
+// A drop box: a folder the caller may write into but not list is saved into as `echo > drop/x`
+// would write there.
+TEST(Pkm2tacSave, AFolderTheCallerMayWriteButNotReadTakesTheFile) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    fs::create_directories(dir.path() / "drop");
+    ::chmod((dir / "drop").c_str(), 0733);
+    const ProgramResult result =
+        RunPkm2tacAsUnprivileged({"-q", "-t1", "-o", "drop/x", "m.pkm"}, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ContentOf(dir / "drop/x.tac"), TacticFor("x", 1));
+}
+
 // Two seasons' matches of one name want the same file names: the second season's tactics take
 // the next free names, with --force as well, since a run never replaces what it wrote itself.
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
