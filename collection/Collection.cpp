@@ -22,6 +22,8 @@ std::optional<std::string> failureOf(const std::function<void()>& step) {
         step();
     } catch (const std::bad_alloc&) {
         return std::string(kOutOfMemory);
+    } catch (const StreamReadError& error) {
+        return std::string(error.what()) + "; " + error.cause();
     } catch (const std::exception& error) {
         return error.what();
     }
@@ -34,11 +36,12 @@ struct SaveAttempt {
     std::string failure;  // the message of any other failure
 };
 
-SaveAttempt trySave(const TacticBlock& block, const std::string& chosen, ExistingFile existing) {
+SaveAttempt trySave(const TacticBlock& block, const std::string& chosen, ExistingFile existing,
+                    const JudgedContent* judged = nullptr) {
     SaveAttempt attempt;
     try {
         attempt.saved = SaveTactic(
-            block, [&] { return chosen; }, existing);
+            block, [&] { return chosen; }, existing, judged);
     } catch (const DestinationExistsError& error) {
         attempt.exists = true;
         attempt.failure = error.what();
@@ -72,19 +75,23 @@ TacticResult copyOf(const FoundTactic& tactic, const TacticHome& home) {
 }
 
 // What holds a name the program chose: a tactic file's block, any other regular file (whose
-// block is then empty), or something that is no regular file or cannot be read.
+// block is then empty), or something that is no regular file or cannot be read; judged is what
+// the judgement was made on, which a save replacing the file must still find there.
 struct NameHolder {
     bool regularFile = false;
     std::optional<TacticBlock> block;
+    JudgedContent judged;
 };
 
 NameHolder holderOf(const std::string& file) {
-    const std::optional<std::vector<std::uint8_t>> bytes =
-        ReadFileStart(file, kLongestTacticFile + 1);
+    // One byte more than the longest tactic file, so that a longer file shows as one.
+    constexpr std::size_t kLimit = kLongestTacticFile + 1;
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFileStart(file, kLimit);
     if (!bytes) {
         return {};
     }
-    return {true, BlockOfTacticFile(*bytes)};
+    std::optional<TacticBlock> block = BlockOfTacticFile(*bytes);
+    return {true, block, JudgedContent{std::move(*bytes), kLimit}};
 }
 
 }  // namespace
@@ -149,6 +156,10 @@ TacticResult Collector::handle(const std::string& match, const FoundTactic& tact
         if (m_rules.unique) {
             m_known.add(tactic.block, TacticHome{result.written->path, {}, 0, false});
         }
+    } else if (result.sameAs && m_rules.unique) {
+        // A tactic found under a chosen name (another program may have written it there during
+        // the run) is remembered like one written, so that its next copy is not written again.
+        m_known.add(tactic.block, *result.sameAs);
     }
     return result;
 }
@@ -194,11 +205,19 @@ TacticResult Collector::writeUnderChosenName(const std::string& match, const Fou
         const bool replace = m_rules.force && !writtenInRun && holder.regularFile &&
                              !(m_rules.unique && holder.block);
         if (replace) {
-            SaveAttempt attempt = trySave(tactic.block, file, ExistingFile::Replace);
-            if (!attempt.saved) {
+            SaveAttempt attempt =
+                trySave(tactic.block, file, ExistingFile::Replace, &holder.judged);
+            if (attempt.saved) {
+                return written(tactic, std::move(*attempt.saved));
+            }
+            if (!attempt.exists) {
                 return failed(tactic, attempt.failure, file);
             }
-            return written(tactic, std::move(*attempt.saved));
+            // Another program's save put something else there since it was judged: that file
+            // was put back, and is judged once more as a name held already.
+            if (holderOf(file).block == tactic.block) {
+                return copyOf(tactic, TacticHome{file, {}, 0, true});
+            }
         }
     }
     return failed(tactic, "No free name",

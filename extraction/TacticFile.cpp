@@ -88,17 +88,16 @@ void appendUtf8(std::string& out, char32_t character) {
 }
 
 // Windows drops the dots and spaces that end a file's name when it creates the file, so "x.tac.."
-// is stored as "x.tac": the name rule is applied to the name stored. A component of nothing but
-// dots and spaces ("..", the folder above) stays as it is.
+// is stored as "x.tac": the name rule is applied to the name stored. Dropped on every system,
+// since tactic files are for the game on Windows, which could not open "x.tac." written as typed
+// on Linux. A component of nothing but dots and spaces ("..", the folder above) stays as it is.
 std::string withoutTrailingDotsAndSpaces(std::string_view chosen) {
     std::string path(chosen);
-#ifdef _WIN32
     const std::size_t start = FileNameStart(path);
     const std::size_t last = path.find_last_not_of(". ");
     if (last != std::string::npos && last >= start) {
         path.resize(last + 1);
     }
-#endif
     return path;
 }
 
@@ -230,7 +229,7 @@ std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file)
 
 std::optional<TacticDestination> SaveTactic(TacticBlock block,
                                             const ChooseDestination& chooseDestination,
-                                            ExistingFile existing) {
+                                            ExistingFile existing, const JudgedContent* judged) {
     const std::optional<std::string> chosen = chooseDestination();
     if (!chosen) {
         return std::nullopt;
@@ -243,7 +242,7 @@ std::optional<TacticDestination> SaveTactic(TacticBlock block,
     }
     const std::vector<std::uint8_t> image =
         TacticFileImage(EncodeTacticName(destination.tacticName), block);
-    WriteFileAtomically(destination.path, image, existing);
+    WriteFileAtomically(destination.path, image, existing, judged);
     return destination;
 }
 

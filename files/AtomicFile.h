@@ -22,8 +22,10 @@ namespace velloquin {
 // Throws ExtractionError with the writer's message for the failure (see IoErrorMessage), or
 // DestinationExistsError when existing is Keep and the destination exists. On POSIX systems a
 // file-size limit fails the write with "Disk full" only in a process that ignores SIGXFSZ (both
-// programs' main functions do); the signal would otherwise end the process.
+// programs' main functions do); the signal would otherwise end the process. judged, when given
+// with ExistingFile::Replace, is what the caller judged the file it replaces to hold (see
+// JudgedContent).
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         ExistingFile existing);
+                         ExistingFile existing, const JudgedContent* judged = nullptr);
 
 }  // namespace velloquin

@@ -119,6 +119,39 @@ bool stillAsChecked(const struct stat& now, const struct stat& checked) {
            now.st_gid == checked.st_gid;
 }
 
+// Whether the file name in folder starts as the caller judged it before the save (or no judgement
+// was given): the file another program's save put under the name meanwhile is not the one
+// judged, even when it passes every identity check the save made of it.
+bool startsAsJudged(int folder, const std::string& name, const JudgedContent* judged) {
+    if (judged == nullptr) {
+        return true;
+    }
+    const int fd =
+        Calls().openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> start(judged->limit);
+    std::size_t done = 0;
+    while (done < start.size()) {
+        const ssize_t count = Calls().read(fd, start.data() + done, start.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    Calls().close(fd);
+    start.resize(done);
+    return start == judged->start;
+}
+
+[[noreturn]] void throwChanged(const std::string& path) {
+    throw DestinationExistsError(path + " changed while the save ran");
+}
+
 // The kernel's own rule for links in sticky world-writable folders (fs.protected_symlinks),
 // applied whatever that setting says: such a link is followed only when it belongs to the
 // folder's owner or to the caller, so a link planted there by another user leads nowhere.
@@ -166,7 +199,9 @@ public:
     }
 
     // Walks to the path's end: the folder there, open for reading, as the save flushes it and asks
-    // for its flags.
+    // for its flags. A folder the caller may write but not read (a drop box, 0733) is saved into
+    // as a plain create would: through the descriptor for looking names up, which every step
+    // takes but those two, which then tell nothing.
     Descriptor walk() {
         while (!m_components.empty()) {
             const std::string component = std::move(m_components.front());
@@ -175,7 +210,15 @@ public:
                 step(component);
             }
         }
-        return openFolder(m_folder.get(), ".", O_RDONLY);
+        const int readable =
+            Calls().openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (readable >= 0) {
+            return Descriptor(readable);
+        }
+        if (errno != EACCES) {
+            throwErrno(errno);
+        }
+        return std::move(m_folder);
     }
 
 private:
@@ -247,6 +290,7 @@ Place linkTarget(const Place& link, const struct stat& linkStatus) {
 struct Destination {
     Place place;
     std::optional<struct stat> status;
+    const JudgedContent* judged = nullptr;  // what the caller judged the old file to hold
 };
 
 Destination destinationOf(const std::string& path, ExistingFile existing) {
@@ -477,10 +521,15 @@ public:
         }
     }
 
-    // Replaces the destination, but only while it is still the file `old`: another program
-    // may have put a file of its own under the name since it was checked. Returns false, with
-    // the destination as that program left it, when it did.
-    bool replace(const std::string& destination, const struct stat& old) {
+    // Replaces the destination, but only while it is still the file `old` and starts as judged:
+    // another program may have put a file of its own under the name since it was checked.
+    // Returns false, with the destination as that program left it, when it did; throws
+    // DestinationExistsError when the file is the one checked but no longer holds what the
+    // caller judged (path names it).
+    bool replace(const std::string& destination, const struct stat& old,
+                 const JudgedContent* judged, const std::string& path) {
+        m_judged = judged;
+        m_path = &path;
         if (m_name.empty()) {
             giveTemporaryName();
         }
@@ -502,6 +551,9 @@ public:
         if (Calls().fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !stillAsChecked(now, old)) {
             return false;
+        }
+        if (!startsAsJudged(m_folder, destination, m_judged)) {
+            throwChanged(*m_path);
         }
         renameOver(destination);
         return true;
@@ -559,9 +611,13 @@ private:
         const bool wasOld =
             Calls().fstatat(m_folder, m_name.c_str(), &swappedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
             stillAsChecked(swappedOut, old);
-        if (!wasOld) {
+        const bool asJudged = wasOld && startsAsJudged(m_folder, m_name, m_judged);
+        if (!asJudged) {
             if (Calls().exchange(m_folder, m_name.c_str(), destination.c_str()) != 0) {
                 throwErrno(errno);
+            }
+            if (wasOld) {
+                throwChanged(*m_path);
             }
             return false;
         }
@@ -606,13 +662,18 @@ private:
             throw;
         }
         struct stat replaced {};
-        if (Calls().fstatat(m_folder, aside.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-            stillAsChecked(replaced, old)) {
+        const bool wasOld =
+            Calls().fstatat(m_folder, aside.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+            stillAsChecked(replaced, old);
+        if (wasOld && startsAsJudged(m_folder, aside, m_judged)) {
             Calls().unlinkat(m_folder, aside.c_str(), 0);
             return true;
         }
         if (Calls().renameat(m_folder, aside.c_str(), m_folder, destination.c_str()) != 0) {
             throwErrno(errno);
+        }
+        if (wasOld) {
+            throwChanged(*m_path);
         }
         return false;
     }
@@ -678,6 +739,8 @@ private:
     int m_folder;
     Descriptor m_fd;
     std::string m_name;  // empty while the file is unnamed or once it is committed
+    const JudgedContent* m_judged = nullptr;  // what replace must find in the file it takes out
+    const std::string* m_path = nullptr;      // the destination as the caller named it
 };
 
 // What a link in the last component leads to, where the kernel would follow it; nothing for
@@ -813,7 +876,7 @@ bool writeNewFile(const Destination& destination, std::span<const std::uint8_t> 
     file.giveFinalMode(destination.status);
     file.sync();
     if (replacing) {
-        if (!file.replace(place.name, *destination.status)) {
+        if (!file.replace(place.name, *destination.status, destination.judged, path)) {
             return false;
         }
     } else if (!file.createWithoutReplacing(place.name)) {
@@ -872,6 +935,10 @@ bool noSpaceLeft(const Place& place) {
 bool writeTo(const Destination& destination, std::span<const std::uint8_t> bytes, Descriptor old,
              const std::string& path, ExistingFile existing) {
     if (old.valid() && folderForbidsReplacing(destination.place, *destination.status)) {
+        if (!startsAsJudged(destination.place.folder.get(), destination.place.name,
+                            destination.judged)) {
+            throwChanged(path);
+        }
         writeInPlace(old.get(), bytes);
         return true;
     }
@@ -883,8 +950,10 @@ bool writeTo(const Destination& destination, std::span<const std::uint8_t> bytes
 }
 
 // One try at the save; false when another program took the destination's name meanwhile.
-bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, ExistingFile existing) {
-    const Destination destination = destinationOf(path, existing);
+bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, ExistingFile existing,
+             const JudgedContent* judged) {
+    Destination destination = destinationOf(path, existing);
+    destination.judged = judged;
     Descriptor old;
     if (destination.status) {
         refuseUnreplaceable(destination, path, existing);
@@ -909,12 +978,12 @@ bool trySave(const std::string& path, std::span<const std::uint8_t> bytes, Exist
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         ExistingFile existing) {
+                         ExistingFile existing, const JudgedContent* judged) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         throw ExtractionError(IoErrorMessage(IoErrorCode::kInvalidFilename));
     }
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
-        if (trySave(path, bytes, existing)) {
+        if (trySave(path, bytes, existing, judged)) {
             return;
         }
     }

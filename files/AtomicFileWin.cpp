@@ -13,6 +13,7 @@
 #include "AtomicFile.h"
 #include "FileCallsWin.h"
 #include "IoErrorCodes.h"
+#include "RetryWin.h"
 #include "velloquin/Path.h"
 #include "velloquin/WideText.h"
 
@@ -21,12 +22,6 @@ namespace velloquin {
 namespace {
 
 using FileCalls::Calls;
-
-// Virus scanners, indexers and sync clients open a file for a moment when it appears or changes,
-// often without delete sharing; while they hold it the file cannot be renamed or removed. A step
-// they refuse is tried again after these pauses (1.59 s in all), as tools that live beside them
-// do, before its error counts.
-constexpr std::array<DWORD, 8> kRetryPauses = {10, 20, 40, 80, 160, 320, 480, 480};
 
 // Fails with one of the writer's own codes.
 [[noreturn]] void throwCode(DWORD code) {
@@ -42,27 +37,16 @@ constexpr std::array<DWORD, 8> kRetryPauses = {10, 20, 40, 80, 160, 320, 480, 48
     throwSystemError(GetLastError());
 }
 
+// A file held without delete sharing cannot be renamed or removed: the save sees that as access
+// denied too.
 bool isHeldByAnother(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
+    return IsSharingConflict(error) || error == ERROR_ACCESS_DENIED;
 }
 
-// Runs attempt (which returns whether it succeeded, leaving GetLastError() set when not) until it
-// succeeds, fails for another reason than another program's handle, or the pauses are used up.
+// See RetryWin.h.
 template <typename Attempt>
 bool retried(Attempt attempt) {
-    for (const DWORD pause : kRetryPauses) {
-        if (attempt()) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (!isHeldByAnother(error)) {
-            return false;
-        }
-        Calls().sleep(pause);
-        SetLastError(error);
-    }
-    return attempt();
+    return RetriedWhileHeld(isHeldByAnother, attempt);
 }
 
 // An open file, closed when it goes.
@@ -103,6 +87,45 @@ HANDLE openExisting(const std::wstring& path, DWORD access, DWORD sharing, DWORD
         return handle != INVALID_HANDLE_VALUE;
     });
     return handle;
+}
+
+// Whether the file at path starts as the caller judged it before the save (or no judgement was
+// given): another program's save may have put a file of its own under the name meanwhile.
+bool startsAsJudged(const std::wstring& path, const JudgedContent* judged) {
+    if (judged == nullptr) {
+        return true;
+    }
+    const HANDLE file =
+        openExisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::vector<std::uint8_t> start(judged->limit);
+    std::size_t done = 0;
+    DWORD count = 0;
+    while (done < start.size() &&
+           Calls().readFile(file, start.data() + done, static_cast<DWORD>(start.size() - done),
+                            &count, nullptr) != FALSE &&
+           count > 0) {
+        done += count;
+    }
+    Calls().closeHandle(file);
+    start.resize(done);
+    return start == judged->start;
+}
+
+[[noreturn]] void throwChanged(const std::string& path) {
+    throw DestinationExistsError(path + " changed while the save ran");
+}
+
+// Where the old file is written over or replaced by its name alone, it is compared with what the
+// caller judged just before: nothing moves it aside first.
+void refuseUnlessAsJudged(const std::wstring& destination, const JudgedContent* judged,
+                          const std::string& path) {
+    if (!startsAsJudged(destination, judged)) {
+        throwChanged(path);
+    }
 }
 
 // Marks the file to disappear when its last handle closes, or clears that mark.
@@ -367,7 +390,10 @@ public:
     // The new file's mark is cleared before the old one moves aside, so that the instant in
     // which neither is under the destination's name is one call long; on a failure from there
     // on the destructor marks it again.
-    void replace(HANDLE old, const std::wstring& destination) {
+    // The old file is compared with what the caller judged once it is under the backup name,
+    // where no other program's save looks for it, and moved back when it differs.
+    void replace(HANDLE old, const std::wstring& destination, const JudgedContent* judged,
+                 const std::string& path) {
         refuseUnlessReplaceable(old);
         carryOver(old);
         if (!setDeletedOnClose(m_file.get(), false)) {
@@ -376,6 +402,10 @@ public:
         const std::wstring backup = uniqueNameIn(folderOf(destination));
         if (!retried([&] { return renameOpenFile(old, backup); })) {
             throwLastError();
+        }
+        if (!startsAsJudged(backup, judged)) {
+            retried([&] { return renameOpenFile(old, destination); });
+            throwChanged(path);
         }
         if (!retried([&] { return renameOpenFile(m_file.get(), destination); })) {
             const DWORD error = GetLastError();
@@ -429,9 +459,17 @@ private:
         newInfo.CreationTime = oldInfo.CreationTime;
         newInfo.FileAttributes = oldInfo.FileAttributes & kCarried;
         if (Calls().setFileInformation(m_file.get(), FileBasicInfo, &newInfo, sizeof(newInfo)) ==
-            FALSE) {
+                FALSE &&
+            !cannotHold(GetLastError())) {
             throwLastError();
         }
+    }
+
+    // Errors of a file system that cannot hold what is carried over (FAT through a FUSE driver
+    // under Wine answers "general failure"): that is left out and the save goes on, as on Linux.
+    static bool cannotHold(DWORD error) {
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
+               error == ERROR_INVALID_FUNCTION || error == ERROR_GEN_FAILURE;
     }
 
     // The old file's own access control list, inherited or protected as it was. A file system
@@ -499,7 +537,7 @@ void writeOverExisting(const std::wstring& destination, std::span<const std::uin
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         ExistingFile existing) {
+                         ExistingFile existing, const JudgedContent* judged) {
     const std::optional<std::wstring> wide = WidePath(path);
     if (!wide || wide->empty()) {
         throwCode(IoErrorCode::kInvalidFilename);
@@ -527,6 +565,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (const DWORD error = temporary.create(folderOf(destination)); error != ERROR_SUCCESS) {
         if (error == ERROR_ACCESS_DENIED && existing == ExistingFile::Replace &&
             kind == Kind::File) {
+            refuseUnlessAsJudged(destination, judged, path);
             writeOverExisting(destination, bytes, error, true);
             return;
         }
@@ -546,16 +585,18 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         if (error != ERROR_SHARING_VIOLATION) {
             throwSystemError(error);
         }
+        refuseUnlessAsJudged(destination, judged, path);
         writeOverExisting(destination, bytes, error, false);
         return;
     }
     if (!isTheFileNamed(old.get(), destination)) {
         // Wine counts the target as open under the link's name too, and refuses to replace it.
         old.close();
+        refuseUnlessAsJudged(destination, judged, path);
         temporary.replaceName(destination);
         return;
     }
-    temporary.replace(old.get(), destination);
+    temporary.replace(old.get(), destination, judged, path);
 }
 
 }  // namespace velloquin

@@ -12,6 +12,9 @@ std::string WithFullStop(std::string_view message) {
     return text;
 }
 
+StreamReadError::StreamReadError(int systemError)
+    : ExtractionError(std::string(kStreamReadError)), m_cause(SystemErrorCause(systemError)) {}
+
 std::string CannotOpenFileMessage(std::string_view path) {
     std::string message(kCannotOpenFile);
     message += ' ';

@@ -1,19 +1,63 @@
 #include <cerrno>
-#include <cstring>
 
 #include "IoErrorCodes.h"
 #include "velloquin/ErrorText.h"
 
 namespace velloquin {
 
-namespace {
-
-// What the errors a save meets on Linux's file systems mean to a player; strerror's text for the
-// rest.
-std::string plainWordsFor(int error) {
+// What the errors a save, a scan or a folder's reading meet on Linux's file systems mean to a
+// player. strerror's texts are the C library's, lower case or not, in whatever language: never
+// shown.
+std::string SystemErrorCause(int error) {
     switch (error) {
+        case ENOENT:
+            return "the folder does not exist";
+        case ENOTDIR:
+            return "part of the path is a file, not a folder";
+        case ENAMETOOLONG:
+            return "the name is longer than the file system allows";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "the disk is read-only";
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EFBIG:
+            return "the file is larger than the file system or a limit allows";
+        case EMFILE:
+        case ENFILE:
+            return "too many files are open";
+        case EISDIR:
+            return "it is a folder";
+        case ETXTBSY:
+            return "the file is in use as a running program";
         case EIO:
+        case EREMOTEIO:
             return "the disk reported a failure";
+        case EUCLEAN:
+        case EBADMSG:
+            return "the file system is damaged; check the disk";
+        case EINVAL:
+        case EOPNOTSUPP:
+        case ENOSYS:
+            return "the file system does not support the operation";
+        case ENOMEM:
+            return "the system ran out of memory";
+        case EAGAIN:
+        case ENOLCK:
+            return "the file is locked by another program";
+        case EINTR:
+            return "the operation was interrupted";
+        case EXDEV:
+            return "the file is on another disk";
+        case EMLINK:
+            return "the file has too many links";
+        case ENOTEMPTY:
+            return "the folder is not empty";
+        case EOVERFLOW:
+            return "the file is too large for the operation";
         case EEXIST:
             return "the folder takes no new name, as a full NTFS disk answers";
         case EBUSY:
@@ -30,13 +74,15 @@ std::string plainWordsFor(int error) {
         case ETIMEDOUT:
         case EHOSTDOWN:
         case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ECONNRESET:
+        case ECONNABORTED:
             return "the network share does not answer";
         default:
-            return std::strerror(error);
+            return "the system reported a failure it gives no reason for";
     }
 }
-
-}  // namespace
 
 std::string SystemErrorMessage(int code) {
     switch (code) {
@@ -63,7 +109,7 @@ std::string SystemErrorMessage(int code) {
         case EFBIG:
             return IoErrorMessage(IoErrorCode::kDiskFull);
         default:
-            return "I/O error " + std::to_string(code) + "; " + plainWordsFor(code);
+            return "I/O error " + std::to_string(code) + "; " + SystemErrorCause(code);
     }
 }
 

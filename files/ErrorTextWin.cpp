@@ -29,9 +29,26 @@ std::string systemsWordsFor(DWORD code) {
     return Utf8FromWide(words);
 }
 
-// What the errors a save meets mean to a player; the system's description for the rest.
-std::string plainWordsFor(DWORD code) {
+}  // namespace
+
+// What the errors a save or a scan meets mean to a player; the system's description for the rest.
+std::string SystemErrorCause(int error) {
+    const auto code = static_cast<DWORD>(error);
     switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "the folder does not exist";
+        case ERROR_ACCESS_DENIED:
+            return "permission denied";
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_INVALID_FUNCTION:
+            return "not a regular file";
+        case ERROR_BAD_DEV_TYPE:
+            return "a device, not a file";
+        case ERROR_GEN_FAILURE:
+            return "the device reported a failure";
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return "the path's links lead round in a loop";
         case ERROR_SHARING_VIOLATION:
             return "another program has the file open";
         case ERROR_LOCK_VIOLATION:
@@ -58,8 +75,6 @@ std::string plainWordsFor(DWORD code) {
     }
 }
 
-}  // namespace
-
 std::string SystemErrorMessage(int code) {
     switch (code) {
         case ERROR_DISK_FULL:
@@ -72,8 +87,7 @@ std::string SystemErrorMessage(int code) {
             // The writer's codes are Windows' own for these.
             return IoErrorMessage(code);
         default:
-            return "I/O error " + std::to_string(code) + "; " +
-                   plainWordsFor(static_cast<DWORD>(code));
+            return "I/O error " + std::to_string(code) + "; " + SystemErrorCause(code);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -64,6 +65,7 @@ struct Table {
     decltype(&::unlinkat) unlinkat = ::unlinkat;
     decltype(&::fchmod) fchmod = ::fchmod;
     decltype(&::fchown) fchown = ::fchown;
+    decltype(&::flock) flock = ::flock;
     decltype(&::opendir) opendir = ::opendir;
     decltype(&::readdir) readdir = ::readdir;
     decltype(&::dirfd) dirfd = ::dirfd;

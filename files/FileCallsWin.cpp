@@ -155,6 +155,7 @@ Table MadeFor(LookUp lookUp) {
     return {
         .createFile = ::CreateFileW,
         .writeFile = ::WriteFile,
+        .readFile = ::ReadFile,
         .flushFileBuffers = ::FlushFileBuffers,
         .closeHandle = ::CloseHandle,
         .setFileInformation =

@@ -21,6 +21,7 @@ namespace velloquin::FileCalls {
 struct Table {
     decltype(&::CreateFileW) createFile;
     decltype(&::WriteFile) writeFile;
+    decltype(&::ReadFile) readFile;
     decltype(&::FlushFileBuffers) flushFileBuffers;
     decltype(&::CloseHandle) closeHandle;
     // Windows Vista; on Windows XP the same information classes through the native calls.

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "FileCalls.h"
 #include "FolderRead.h"
+#include "velloquin/ErrorText.h"
 
 namespace velloquin {
 
@@ -16,23 +16,15 @@ using FileCalls::Calls;
 
 namespace {
 
-// The system's words for error, as a player reads them after a semicolon.
+// What error means for path, as a player reads it after a semicolon.
 std::string causeOf(int error, const char* missing) {
     switch (error) {
         case ENOENT:
             return missing;
-        case EACCES:
-        case EPERM:
-            return "permission denied";
         case ENOTDIR:
             return "a part of the path is not a folder";
-        default: {
-            std::string words = std::strerror(error);
-            if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') {
-                words[0] = static_cast<char>(words[0] - 'A' + 'a');
-            }
-            return words;
-        }
+        default:
+            return SystemErrorCause(error);
     }
 }
 

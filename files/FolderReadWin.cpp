@@ -2,6 +2,8 @@
 
 #include "FileCallsWin.h"
 #include "FolderRead.h"
+#include "RetryWin.h"
+#include "velloquin/ErrorText.h"
 #include "velloquin/Path.h"
 #include "velloquin/WideText.h"
 
@@ -23,7 +25,7 @@ std::string causeOf(DWORD error, const char* missing) {
         case ERROR_DIRECTORY:
             return "the name is not valid";
         default:
-            return "Windows error " + std::to_string(error);
+            return SystemErrorCause(static_cast<int>(error));
     }
 }
 
@@ -113,9 +115,14 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, 
     if (!widePath) {
         return std::nullopt;
     }
-    HANDLE file = CreateFileW(widePath->c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A tactic file another program holds without read sharing is waited for (RetryWin.h).
+    HANDLE file = INVALID_HANDLE_VALUE;
+    RetriedWhileHeld(IsSharingConflict, [&] {
+        file = CreateFileW(widePath->c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }

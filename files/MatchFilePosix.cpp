@@ -39,7 +39,7 @@ std::size_t MatchFile::readSome(std::uint8_t* destination, std::size_t size) {
             return static_cast<std::size_t>(count);
         }
         if (errno != EINTR) {
-            throw ExtractionError(std::string(kStreamReadError));
+            throw StreamReadError(errno);
         }
     }
 }

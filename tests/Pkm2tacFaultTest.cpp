@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FileCalls.h"
 #include "Fingerprint.h"
 #include "MatchBuilder.h"
 #include "Pkm2tacRuns.h"
@@ -47,6 +49,53 @@ TEST(Pkm2tacFaults, AMatchThatIsNoRegularFileIsReportedAndTheBatchGoesOn) {
     EXPECT_EQ(result.out, "good.pkm: tactic 1 at offset 101, fingerprint " +
                               FingerprintText(FingerprintOf(BlockOf(1))) + "\n");
     EXPECT_EQ(result.status, 1);
+}
+
+// The causes the system reports, in the program's own words: a read the disk fails (a broken
+// block, staged through the read row of the table once the scan is under way) is said so rather
+// than guessed from the file's size, and a folder named with -d whose links lead round in a loop
+// is not told in the C library's lower-case words.
+TEST(Pkm2tacFaults, FailuresSayTheCauseTheSystemReported) {
+    const TempDir dir;
+    WriteBytes(dir / "big.pkm", MatchOf(BlocksInARow({BlockOf(1)}, 400000)));
+    fs::create_directory_symlink("loop", dir.path() / "loop");
+    static int readsLeft = 0;
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int readsBeforeTheFailure;  // -1: the read row as it is
+        std::string err;
+    } cases[] = {
+        {"a broken block",
+         {"-l", "big.pkm"},
+         1,
+         "pkm2tac: big.pkm: Stream read error; the disk reported a failure.\n"},
+        {"a broken first block",
+         {"-l", "big.pkm"},
+         0,
+         "pkm2tac: big.pkm: Stream read error; the disk reported a failure.\n"},
+        {"links round in a loop",
+         {"-d", "loop", "big.pkm"},
+         -1,
+         "pkm2tac: loop: the path's links lead round in a loop.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StagedCalls staged;
+        readsLeft = c.readsBeforeTheFailure;
+        if (readsLeft >= 0) {
+            FileCalls::Calls().read = [](int fd, void* bytes, std::size_t size) -> ssize_t {
+                if (readsLeft-- == 0) {
+                    errno = EIO;
+                    return -1;
+                }
+                return ::read(fd, bytes, size);
+            };
+        }
+        const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+    }
 }
 
 TEST(Pkm2tacFaults, AMatchTheCallerMayNotReadSaysSo) {

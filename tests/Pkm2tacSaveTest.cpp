@@ -13,15 +13,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "FileCalls.h"
+#include "FolderLock.h"
 #include "MatchBuilder.h"
 #include "NewFails.h"
 #include "Pkm2tacRuns.h"
@@ -234,6 +238,20 @@ TEST(Pkm2tacSave, FoldersOnTheWayThatMayOnlyBeSearchedArePassedThrough) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(ContentOf(dir / "locked/out/m-1.tac"), TacticFor("m-1", 1));
     EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"locked/out/m-1.tac", "m.pkm"}));
+}
+
+// A drop box: a folder the caller may write into but not list is saved into as `echo > drop/x`
+// would write there.
+TEST(Pkm2tacSave, AFolderTheCallerMayWriteButNotReadTakesTheFile) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    fs::create_directories(dir.path() / "drop");
+    ::chmod((dir / "drop").c_str(), 0733);
+    const ProgramResult result =
+        RunPkm2tacAsUnprivileged({"-q", "-t1", "-o", "drop/x", "m.pkm"}, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ContentOf(dir / "drop/x.tac"), TacticFor("x", 1));
 }
 
 // Two seasons' matches of one name want the same file names: the second season's tactics take
@@ -686,6 +704,109 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
             struct stat status {};
             ASSERT_EQ(::stat((dir / "m-1.tac").c_str(), &status), 0);
             EXPECT_EQ(status.st_mode & 07777, c.mode);
+            EXPECT_EQ(FilesUnder(dir.path()), c.files);
+        }
+    }
+}
+
+// Another run holds the folder: this one says so and waits for it to end, or with --no-wait fails
+// at once, having written nothing. A run that only lists takes no lock.
+TEST(Pkm2tacSave, ARunWaitsForTheOneWritingIntoTheFolder) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    fs::create_directory(dir.path() / "out");
+    auto lock = std::make_unique<FolderLock>();
+    ASSERT_TRUE(lock->tryLock((dir.path() / "out").string()));
+
+    const ProgramResult refused =
+        RunPkm2tacInProcess({"--no-wait", "-d", "out", "m.pkm"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "pkm2tac: out: another run is writing into this folder.\n");
+    EXPECT_EQ(FilesUnder(dir.path() / "out"), std::vector<std::string>{});
+
+    const ProgramResult listed =
+        RunPkm2tacInProcess({"--no-wait", "-l", "-d", "out", "m.pkm"}, dir.path());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.reset();
+    });
+    const ProgramResult waited = RunPkm2tacInProcess({"-d", "out", "m.pkm"}, dir.path());
+    release.join();
+    EXPECT_EQ(waited.status, 0);
+    EXPECT_EQ(waited.err,
+              "pkm2tac: out: another run is writing into this folder; waiting for it to end.\n");
+    EXPECT_EQ(FilesUnder(dir.path() / "out"), std::vector<std::string>{"m-1.tac"});
+}
+
+// Two collectors judge one file at once: both find m-1.tac no tactic file, and the other one's
+// tactic takes its place while this run's save is under way. The save compares the file it takes
+// out with what the run judged, puts it back and the tactic goes under the next free name (or is
+// found there already, when the other run wrote the same tactic).
+TEST(Pkm2tacSave, WithForceAFileThatBecameATacticDuringTheSaveIsPutBack) {
+    const struct {
+        const char* what;
+        Faults faults;
+        bool atTheRename;
+    } ways[] = {
+        {"Linux: exchanged, then checked", {}, false},
+        {"no exchange: linked aside, then checked", {.noRenamesThatKeepOrSwap = true}, false},
+        {"no exchange, changed after the last check", {.noRenamesThatKeepOrSwap = true}, true},
+        {"as plain POSIX without hard links", kNoNoReplace, false},
+    };
+    const Bytes other = TacticFor("m-1", 9);
+    const struct {
+        const char* what;
+        Bytes written;    // what the other run writes
+        bool inPlace;     // over the old file rather than renamed over it
+        std::string out;  // this run's report
+        std::vector<std::string> files;
+    } cases[] = {
+        {"another tactic renamed over it",
+         other,
+         false,
+         "m.pkm: tactic 1 -> m-1 (2).tac (tactic name \"m-1 (2)\")\n",
+         {"m-1 (2).tac", "m-1.tac", "m.pkm"}},
+        {"another tactic written over it",
+         other,
+         true,
+         "m.pkm: tactic 1 -> m-1 (2).tac (tactic name \"m-1 (2)\")\n",
+         {"m-1 (2).tac", "m-1.tac", "m.pkm"}},
+        {"the same tactic renamed over it",
+         TacticFor("m-1", 1),
+         false,
+         "m.pkm: tactic 1 is the same as m-1.tac, not written\n",
+         {"m-1.tac", "m.pkm"}},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            // A file renamed onto the name between the link aside and the rename is replaced
+            // unchecked (docs/reliability.md): one collector per folder at a time is the remedy.
+            if (way.atTheRename && !c.inPlace) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            const TempDir dir;
+            WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+            WriteBytes(dir / "m-1.tac", kOld);
+            Faults faults = way.faults;
+            (way.atTheRename ? faults.beforeFirstRename : faults.beforeFirstFlush) = [&] {
+                if (c.inPlace) {
+                    WriteBytes(dir / "m-1.tac", c.written);
+                } else {
+                    WriteBytes(dir / "other", c.written);
+                    fs::rename(dir / "other", dir / "m-1.tac");
+                }
+            };
+            const ProgramResult result = RunPkm2tacWithFaults({"-f", "m.pkm"}, dir.path(), faults);
+            EXPECT_EQ(result.out, c.out);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(ContentOf(dir / "m-1.tac"), c.written);
+            if (c.files.size() == 3) {
+                EXPECT_EQ(ContentOf(dir / "m-1 (2).tac"), TacticFor("m-1 (2)", 1));
+            }
             EXPECT_EQ(FilesUnder(dir.path()), c.files);
         }
     }

@@ -641,6 +641,37 @@ TEST(Pkm2tac, HelpGivesWindowsPathsAndExamples) {
     EXPECT_EQ(result.out.find('/'), std::string::npos);
 }
 
+// A match, or a tactic file of the destination, that another program holds for a moment without
+// sharing (another run scanning the same match, a scanner) is waited for, as the save waits for
+// the destination, rather than reported at once.
+TEST(Pkm2tac, WaitsForAMatchOrTacticFileAnotherProgramHoldsForAMoment) {
+    const struct {
+        const char* held;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"Derby.pkm",
+         {"Derby.pkm"},
+         "Derby.pkm: tactic 1 -> Derby-1.tac (tactic name \"Derby-1\")\n"},
+        {"Old.tac",
+         {"-u", "Derby.pkm"},
+         "Derby.pkm: tactic 1 is the same as Old.tac, not written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        TempDir dir;
+        WriteBytes(dir / "Derby.pkm", MatchOf(BlocksInARow({BlockOf(0x11)})));
+        WriteBytes(dir / "Old.tac", ImageFor("Old", BlockOf(0x11)));
+        Neighbour neighbour({HelperPath("hold_file.exe"), dir / c.held, "rw", "none", "400"});
+        ASSERT_TRUE(neighbour.isReady()) << neighbour.wait();
+        const ProgramResult result = RunPkm2tacExe(c.args, dir);
+        neighbour.wait();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 }  // namespace
 
 }  // namespace velloquin

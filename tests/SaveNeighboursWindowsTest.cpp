@@ -34,15 +34,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What one case stages; the fakes below read it.
 struct Stage {
-    std::unique_ptr<OtherOpener> holder;  // another program's handle on the destination
-    int releaseAfterPauses = -1;          // the holder lets go after that many pauses
-    std::vector<DWORD> pauses;            // every pause the save asked for, in milliseconds
-    bool forbidNewFiles = false;          // creating a file in the folder is denied
-    DWORD growthError = ERROR_SUCCESS;    // the first change of a file's size fails so
-    DWORD writeError = ERROR_SUCCESS;     // every write fails so
-    int renameRefusals = 0;               // renames refused with a sharing violation first
-    bool scanNewFiles = false;            // a scanner opens each new file, sharing everything
-    std::function<void()> duringWrite;    // what another program does while the save writes
+    std::unique_ptr<OtherOpener> holder;   // another program's handle on the destination
+    int releaseAfterPauses = -1;           // the holder lets go after that many pauses
+    std::vector<DWORD> pauses;             // every pause the save asked for, in milliseconds
+    bool forbidNewFiles = false;           // creating a file in the folder is denied
+    DWORD growthError = ERROR_SUCCESS;     // the first change of a file's size fails so
+    DWORD writeError = ERROR_SUCCESS;      // every write fails so
+    int renameRefusals = 0;                // renames refused with a sharing violation first
+    DWORD basicInfoError = ERROR_SUCCESS;  // setting a file's times and attributes fails so
+    bool scanNewFiles = false;             // a scanner opens each new file, sharing everything
+    std::function<void()> duringWrite;     // what another program does while the save writes
     std::vector<std::unique_ptr<OtherOpener>> scanned;  // its handles
 };
 
@@ -94,6 +95,10 @@ BOOL WINAPI stagedSetEndOfFile(HANDLE file) {
 
 BOOL WINAPI stagedSetFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
                                      DWORD size) {
+    if (kind == FileBasicInfo && g_stage->basicInfoError != ERROR_SUCCESS) {
+        SetLastError(g_stage->basicInfoError);
+        return FALSE;
+    }
     if (kind == FileRenameInfo && g_stage->renameRefusals > 0) {
         --g_stage->renameRefusals;
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -192,6 +197,9 @@ TEST(SaveTactic, AmongOtherProgramsLeavesTheOldFileOrTheNewOneAndNothingElse) {
          "Disk full", Left::OldFile, 0},
         {"a scanner opening the new file with every sharing, for a new name", false,
          [](Stage& s, const std::string&) { s.scanNewFiles = true; }, "", Left::NewFile, 0},
+        {"a FAT drive that cannot take the old file's creation time and attributes", true,
+         [](Stage& s, const std::string&) { s.basicInfoError = ERROR_GEN_FAILURE; }, "",
+         Left::NewFile, 0},
         {"a sync client refusing the new name twice", false,
          [](Stage& s, const std::string&) { s.renameRefusals = 2; }, "", Left::NewFile, 2},
         {"a sync client refusing the moves of a replacement twice", true,

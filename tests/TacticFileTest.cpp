@@ -5,6 +5,7 @@
 #endif
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MatchBuilder.h"
@@ -62,6 +63,21 @@ TEST(DestinationFromChosenName, AddsTheExtensionAndDerivesTheName) {
         const TacticDestination destination = DestinationFromChosenName(c.chosen);
         EXPECT_EQ(destination.path, c.written) << "chosen " << c.chosen;
         EXPECT_EQ(destination.tacticName, tacticName) << "chosen " << c.chosen;
+    }
+}
+
+// Windows drops the dots and spaces that end a file's name, so the game finds "x.tac.." as
+// "x.tac": the name rule sees the name stored, on Linux as on Windows.
+TEST(DestinationFromChosenName, DropsTheDotsAndSpacesWindowsDropsFirst) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"x.tac..", "x.tac", "x"}, {"x.tac. .", "x.tac", "x"},
+        {"y.tac ", "y.tac", "y"},  {"Attack. ", "Attack.tac", "Attack"},
+        {"..", "...tac", ".."},  // the folder above stays so
+    };
+    for (const auto& [chosen, written, tacticName] : cases) {
+        const TacticDestination destination = DestinationFromChosenName(chosen);
+        EXPECT_EQ(destination.path, written) << "chosen " << chosen;
+        EXPECT_EQ(destination.tacticName, tacticName) << "chosen " << chosen;
     }
 }
 

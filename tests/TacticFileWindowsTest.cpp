@@ -56,11 +56,10 @@ TEST(EncodeTacticName, UsesTheSystemAnsiCodePageWithoutBestFit) {
     }
 }
 
-// Windows drops the dots and spaces that end a file's name; the name rule sees the name stored.
-TEST(DestinationFromChosenName, DropsTheDotsAndSpacesWindowsDropsFirst) {
+// Windows drops the dots and spaces that end a file's name; the name rule sees the name stored
+// (on every system: TacticFileTest.cpp).
+TEST(DestinationFromChosenName, DropsTheDotsAndSpacesWindowsDropsFirstInWindowsPaths) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"x.tac..", "x.tac", "x"},
-        {"x.tac. .", "x.tac", "x"},
         {R"(C:\T\Attack. )", R"(C:\T\Attack.tac)", "Attack"},
         {R"(C:\T.\Attack)", R"(C:\T.\Attack.tac)", "Attack"},  // a folder's are left to Windows
         {R"(C:\T\..)", R"(C:\T\...tac)", ".."},                // the folder above stays so

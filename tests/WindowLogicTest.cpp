@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CollectionJob.h"
+#include "FolderLock.h"
 #include "KnownTactics.h"
 #include "MatchBuilder.h"
 #include "SaveFixtures.h"
@@ -721,6 +722,34 @@ TEST_F(WindowCollectionTest, OneDroppedMatchLoadsAsBeforeAndACollectionLeavesThe
     EXPECT_EQ(program.logic.state(1), SlotState::Loaded);
     EXPECT_EQ(program.logic.state(2), SlotState::Loaded);
     EXPECT_EQ(TacticSlot(1), slot1);
+}
+
+}  // namespace
+
+}  // namespace velloquin
+
+namespace velloquin {
+
+namespace {
+
+// A collection into a folder that another one (here pkm2tac's lock, held by the test) is writing
+// into waits, says so in its progress, and when cancelled meanwhile ends having written nothing.
+TEST(CollectionJob, WaitsForTheCollectionWritingIntoTheFolder) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    FolderLock lock;
+    ASSERT_TRUE(lock.tryLock(dir.path().string()));
+    CollectionJob job({dir / "m.pkm"}, Path(dir.path().string()));
+    std::thread worker([&] { job.run(); });
+    for (int wait = 0; wait < 200 && !job.progress().waiting; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(MatchesDoneText(job.progress()),
+              "Waiting for another collection into this folder...");
+    job.cancel();
+    worker.join();
+    EXPECT_TRUE(job.finished());
+    EXPECT_EQ(FilesUnder(dir.path()), std::vector<std::string>{"m.pkm"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "Collection.h"
 #include "Fingerprint.h"
+#include "FolderLock.h"
 #include "FolderRead.h"
 #include "KnownTactics.h"
 #include "MatchList.h"
@@ -143,6 +144,12 @@ public:
             return kFailure;
         }
         const std::vector<std::string> matches = matchesOf(*names);
+        // Held until the run ends, so that the folder's tactics are read and written by this
+        // run alone.
+        FolderLock lock;
+        if (!m_options.list && !lockDestination(lock)) {
+            return kFailure;
+        }
         if (const std::optional<std::string> failure =
                 m_collector.readDestination([&](const std::string& file) { passedOver(file); })) {
             return failAtOnce(folderName(m_options.directory.value_or(Path())),
@@ -305,6 +312,29 @@ private:
     void fail(const std::string& name, const std::string& message) {
         err() << "pkm2tac: " << errName(name) << ": " << WithFullStop(message) << '\n';
         m_anyFailed = true;
+    }
+
+    // One run writes into a folder at a time: another one is waited for, or with --no-wait is
+    // a failure.
+    bool lockDestination(FolderLock& lock) {
+        const Path folder =
+            m_options.output ? m_options.output->folder() : m_options.directory.value_or(Path());
+        const std::string busy = "another run is writing into this folder";
+        if (m_options.noWait) {
+            if (lock.tryLock(folder.string())) {
+                return true;
+            }
+            fail(folderName(folder), busy);
+            return false;
+        }
+        return LockFolder(
+            lock, folder.string(),
+            [&] {
+                err() << "pkm2tac: " << errName(folderName(folder)) << ": " << busy
+                      << "; waiting for it to end.\n"
+                      << std::flush;
+            },
+            [] { return true; });
     }
 
     int failAtOnce(const std::string& name, const std::string& message) {

@@ -21,6 +21,7 @@ enum class Option {
     FilesFrom,
     Null,
     Duplicates,
+    NoWait,
     Help,
     Version
 };
@@ -34,7 +35,7 @@ struct OptionName {
 
 constexpr char kNoShortName = '\0';
 
-constexpr std::array<OptionName, 12> kOptionNames = {{
+constexpr std::array<OptionName, 13> kOptionNames = {{
     {Option::List, 'l', "list", false},
     {Option::Tactic, 't', "tactic", true},
     {Option::Output, 'o', "output", true},
@@ -45,6 +46,7 @@ constexpr std::array<OptionName, 12> kOptionNames = {{
     {Option::FilesFrom, 'T', "files-from", true},
     {Option::Null, '0', "null", false},
     {Option::Duplicates, kNoShortName, "duplicates", true},
+    {Option::NoWait, kNoShortName, "no-wait", false},
     {Option::Help, 'h', "help", false},
     {Option::Version, 'V', "version", false},
 }};
@@ -225,6 +227,9 @@ private:
                     break;
                 }
                 m_options.duplicates = Path(std::string(argument));
+                break;
+            case Option::NoWait:
+                m_options.noWait = true;
                 break;
             case Option::Help:
                 m_result = ShowHelp{};

@@ -26,6 +26,7 @@ struct Options {
     std::vector<std::string> filesFrom;  // lists of matches, "-" for standard input
     bool nullSeparated = false;          // the lists' names end in NUL bytes, not lines
     std::optional<Path> duplicates;      // list the copies in this folder instead
+    bool noWait = false;  // fail at once where another run is writing into the folder
 };
 
 struct ShowHelp {};

@@ -47,6 +47,8 @@ A MATCH that is a folder stands for every *.pkm file in it and its subfolders.
   -0, --null             the names in FILE end with a NUL byte@NULL_SOURCE@
       --duplicates FOLDER  list the groups of tactic files in FOLDER that
                          hold the same tactic; change nothing
+      --no-wait          fail at once where another run is writing into the
+                         folder, instead of waiting for it to end
   -q, --quiet            print nothing but errors; --list still prints its
                          listing
   -h, --help             show this help, then exit

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "FolderLock.h"
 #include "FolderRead.h"
 #include "MatchList.h"
 #include "PlainWords.h"
@@ -42,6 +43,16 @@ void CollectionJob::run() {
 // The folder is read before the matches are listed: a folder that cannot be read ends the run
 // before anything is written.
 void CollectionJob::collect() {
+    // One collection writes into a folder at a time (pkm2tac's too): held until this one ends,
+    // and waited for until then, or until the collection is cancelled.
+    FolderLock lock;
+    const bool locked = LockFolder(
+        lock, m_folder.string(), [this] { setWaiting(true); },
+        [this] { return !m_cancelled.load(); });
+    setWaiting(false);
+    if (!locked) {
+        return;
+    }
     if (const std::optional<std::string> failure =
             m_collector.readDestination([](const std::string&) {})) {
         m_folderFailure = "Cannot read the folder " + m_folder.string() + "; " + *failure;
@@ -63,6 +74,11 @@ void CollectionJob::collect() {
 void CollectionJob::setProgress(std::size_t done, std::size_t total, const std::string& match) {
     const std::lock_guard<std::mutex> lock(m_progressLock);
     m_progress = {done, total, Path(match).fileName()};
+}
+
+void CollectionJob::setWaiting(bool waiting) {
+    const std::lock_guard<std::mutex> lock(m_progressLock);
+    m_progress.waiting = waiting;
 }
 
 CollectionProgress CollectionJob::progress() const {
@@ -118,6 +134,9 @@ std::string CollectionJob::summary() const {
 }
 
 std::string MatchesDoneText(const CollectionProgress& progress) {
+    if (progress.waiting) {
+        return "Waiting for another collection into this folder...";
+    }
     if (progress.total == 0) {
         return "Looking for matches...";
     }

@@ -26,6 +26,7 @@ struct CollectionProgress {
     std::size_t done = 0;   // matches done
     std::size_t total = 0;  // matches found so far; final once the first match is read
     std::string current;    // the file name of the match being read, empty before the first
+    bool waiting = false;   // another collection is writing into the folder; this one waits
 };
 
 class CollectionJob {
@@ -50,6 +51,7 @@ public:
 private:
     void collect();
     void setProgress(std::size_t done, std::size_t total, const std::string& match);
+    void setWaiting(bool waiting);
     void addFailure(const std::string& name, const std::string& message);
     void addFailures(const std::string& match, const MatchResult& result);
 
@@ -68,7 +70,7 @@ private:
 };
 
 // "K of N matches", as the progress window shows it ("Looking for matches..." until they are
-// listed).
+// listed, and a word on the wait while another collection writes into the folder).
 std::string MatchesDoneText(const CollectionProgress& progress);
 
 // The folders and match files of a drop (names ending ".pkm", any case): what the window

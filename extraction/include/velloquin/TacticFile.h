@@ -35,9 +35,9 @@ struct TacticDestination {
 
 // Adds ".tac" unless the path already holds it anywhere (ASCII letters compared without case,
 // folders included), and takes the tactic name from the last path component without its last
-// four characters. Components are separated by '/' here, by '\' and drive colons on Windows,
-// where the dots and spaces that end the last component are dropped first, as Windows drops
-// them from the name it stores.
+// four characters. Components are separated by '/' here, by '\' and drive colons on Windows.
+// The dots and spaces that end the last component are dropped first on every system, as Windows
+// drops them from the name it stores.
 TacticDestination DestinationFromChosenName(std::string_view chosen);
 
 // Why Windows cannot open a file of the path's last component, on any system: a device's name
@@ -73,9 +73,11 @@ using ChooseDestination = std::function<std::optional<std::string>()>;
 
 // Writes block as a tactic file at the destination that chooseDestination yields. The block is
 // taken by value, so the file holds the slot as it was when the save began. Returns where the
-// file went, or nothing when the user cancelled.
+// file went, or nothing when the user cancelled. judged: what the caller judged the file it
+// replaces to hold (see JudgedContent).
 std::optional<TacticDestination> SaveTactic(TacticBlock block,
                                             const ChooseDestination& chooseDestination,
-                                            ExistingFile existing = ExistingFile::Replace);
+                                            ExistingFile existing = ExistingFile::Replace,
+                                            const JudgedContent* judged = nullptr);
 
 }  // namespace velloquin

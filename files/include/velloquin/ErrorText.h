@@ -16,6 +16,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// "Stream read error" where the system reported a failed read of a match: the system's error in
+// plain words is kept beside the message, so that pkm2tac and a collection's summary can say
+// what happened while the desktop's error box shows the message alone.
+class StreamReadError : public ExtractionError {
+public:
+    explicit StreamReadError(int systemError);
+    [[nodiscard]] const std::string& cause() const { return m_cause; }
+
+private:
+    std::string m_cause;
+};
+
 // Appends a full stop unless the message is empty or already ends in a character whose code
 // is not above that of the full stop: "Disk full" gets one, "Stream read error." or a message
 // ending in a space, comma or closing parenthesis does not.
@@ -43,5 +55,9 @@ std::string IoErrorMessage(int code);
 // on every system), otherwise "I/O error <code>" followed by "; " and what happened in a few
 // plain words.
 std::string SystemErrorMessage(int code);
+
+// What an error the system reports means, in a few plain words for after a semicolon ("the disk
+// reported a failure"); the program's own words for every error, never the system's.
+std::string SystemErrorCause(int code);
 
 }  // namespace velloquin
