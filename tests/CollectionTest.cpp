@@ -90,8 +90,9 @@ void MakeCollection(const TempDir& dir) {
 // How often each tactic is in a tactic file of folder, by its block's fill.
 std::map<std::uint8_t, int> TacticsIn(const std::string& folder) {
     std::map<std::uint8_t, int> count;
-    ReadTacticFolder(Path(folder),
-                     [&](const std::string&, const TacticBlock& block) { ++count[block[2]]; }, {});
+    ReadTacticFolder(
+        Path(folder),
+        {[&](const std::string&, const TacticBlock& block) { ++count[block[2]]; }, {}, {}});
     return count;
 }
 
@@ -193,23 +194,57 @@ TEST(Collection, HoldsEachDistinctTacticOnceAndASecondRunWritesNothing) {
     }
 }
 
-// A match may be named on Linux as its tactic file may not be on Windows, where the game is.
+// A match may be named on Linux as its tactic file may not be on Windows, where the game is: the
+// chosen name is made safe the same way on both systems, and fits what a Windows folder's path
+// leaves of the 259 characters the game opens.
 TEST(Collection, ChosenNamesHoldNothingWindowsRefuses) {
+    constexpr std::size_t kAny = 255;
     const struct {
         const char* stem;
         int slot;
         int copy;
+        std::size_t room;
         const char* chosen;
     } cases[] = {
-        {"Derby", 1, 1, "Derby-1.tac"},
-        {"Derby: Final?", 2, 1, "Derby_ Final_-2.tac"},
-        {"a<b>|\"*\\", 1, 3, "a_b_____-1 (3).tac"},
-        {"new\nline\t", 1, 1, "new line -1.tac"},
+        {"Derby", 1, 1, kAny, "Derby-1.tac"},
+        {"Derby: Final?", 2, 1, kAny, "Derby_ Final_-2.tac"},
+        {"a<b>|\"*\\", 1, 3, kAny, "a_b_____-1 (3).tac"},
+        {"new\nline\t", 1, 1, kAny, "new line -1.tac"},
+        {"lpt1.final", 1, 1, kAny, "lpt1_.final-1.tac"},
+        {"CON.x.y", 2, 1, kAny, "CON_.x.y-2.tac"},
+        {"com1 .x", 1, 1, kAny, "com1 _.x-1.tac"},
+        {"ConOut$.log", 1, 2, kAny, "ConOut$_.log-1 (2).tac"},
+        {"lpt\xC2\xB9.b", 1, 1, kAny, "lpt\xC2\xB9_.b-1.tac"},  // LPT¹
+        {"nul", 1, 1, kAny, "nul-1.tac"},  // the suffix makes it a file's name already
+        {"Derby. .", 1, 1, kAny, "Derby. .-1.tac"},
+        {"Derbyshire", 1, 2, 15, "Derby-1 (2).tac"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         1, 1, 8, "a-1.tac"},  // 😀 takes two UTF-16 units
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         1, 1, 9, "a\xF0\x9F\x98\x80-1.tac"},
+        {"Derby", 1, 1, 5, "-1.tac"},  // no room at all: the save says why
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChosenTacticFileName(c.stem, c.slot, c.copy), c.chosen) << c.stem;
+        EXPECT_EQ(ChosenTacticFileName(c.stem, c.slot, c.copy, c.room), c.chosen) << c.stem;
         EXPECT_EQ(WhyWindowsRefusesTheFileName(c.chosen), std::nullopt) << c.chosen;
     }
+}
+
+// A thousand and more matches of one name each get a free name.
+TEST(Collection, ChosenNamesGoOnBeyondAThousandCopies) {
+    const TempDir dir;
+    WriteBytes(dir / "Derby.pkm", MatchOf(BlocksInARow({BlockOf(0x11)})));
+    fs::create_directory(dir.path() / "out");
+    WriteBytes(dir / "out/Derby-1.tac", Bytes(10, 'x'));
+    for (int copy = 2; copy <= 1100; ++copy) {
+        WriteBytes(dir / ("out/Derby-1 (" + std::to_string(copy) + ").tac"), Bytes(10, 'x'));
+    }
+    const ProgramResult result = RunPkm2tacInProcess({"-d", "out", "Derby.pkm"}, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(dir / "out/Derby-1 (1101).tac"), ImageFor("Derby-1 (1101)", BlockOf(0x11)));
 }
 
 TEST(Collection, WithoutUniqueTheChosenNamesStillNeverFail) {

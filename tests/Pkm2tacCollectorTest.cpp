@@ -82,12 +82,13 @@ Bytes WithByte(Bytes file, std::ptrdiff_t at, std::uint8_t value) {
     return file;
 }
 
-TEST(BlockOfTacticFile, TakesOnlyFilesLaidOutAsTheWriterWritesThem) {
+TEST(BlockOfTacticFile, TakesEveryFileLaidOutAsATacticFileWhoeverWroteIt) {
     const TacticBlock block = BlockOf(0x42, 3);
     const Bytes good = ImageFor("Derby-1", block);  // L = 7: name at 14, person name at 34
     Bytes longer = good;
     longer.push_back(0);
     const Bytes shorter(good.begin(), good.end() - 1);
+    const std::u16string longest(127, u'n');
     const struct {
         const char* why;
         Bytes file;
@@ -96,16 +97,23 @@ TEST(BlockOfTacticFile, TakesOnlyFilesLaidOutAsTheWriterWritesThem) {
         {"as written", good, true},
         {"the empty name", ImageFor("", block), true},
         {"the longest name", ImageFor(std::string(127, 'n'), block), true},
+        {"the game's own person name", TacticFileWrittenElsewhere(u"Derby", u"Ana Lima", block),
+         true},
+        {"no person name", TacticFileWrittenElsewhere(u"Derby", u"", block), true},
+        {"both names empty", TacticFileWrittenElsewhere(u"", u"", block), true},
+        {"both names as long as may be", TacticFileWrittenElsewhere(longest, longest, block), true},
+        {"names in 16-bit characters", TacticFileWrittenElsewhere(u"Дерби", u"Жорж", block), true},
+        {"a tactic name of 128", TacticFileWrittenElsewhere(longest + u'n', u"", block), false},
+        {"a person name of 128", TacticFileWrittenElsewhere(u"", longest + u'n', block), false},
         {"a byte too many", longer, false},
         {"a byte too few", shorter, false},
         {"nothing", {}, false},
         {"another header", WithByte(good, 2, 'C'), false},
         {"a length that does not fit the size", WithByte(good, 10, 8), false},
         {"a length beyond 32 bits' low byte", WithByte(good, 13, 1), false},
-        {"a name character with a high byte", WithByte(good, 15, 1), false},
         {"no zeros behind the name", WithByte(good, 28, 1), false},
-        {"another person name length", WithByte(good, 30, 13), false},
-        {"another person name", WithByte(good, 34, 'q'), false},
+        {"a person name length that does not fit the size", WithByte(good, 30, 13), false},
+        {"a person name length beyond its low byte", WithByte(good, 33, 1), false},
         {"a byte in the six zeros", WithByte(good, 58, 1), false},
         {"the block itself may hold anything", WithByte(good, -1, 0xFF), true},
     };
@@ -281,11 +289,36 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
          "",
          0,
          {{"c-1 (2).tac", 0x11}}},
-        {"with --force a file that is no tactic is replaced",
+        {"with --force too a file that is no tactic is kept",
          {"-fu", "c.pkm"},
          {{"c-1.tac", kNotATactic}},
-         Wrote("c.pkm", 1, "c-1.tac"),
+         Wrote("c.pkm", 1, "c-1 (2).tac"),
          "pkm2tac: c-1.tac: not a tactic file, passed over.\n",
+         0,
+         {{"c-1 (2).tac", 0x11}}},
+        {"a tactic file another program wrote, another person name in it, is a tactic file",
+         {"-u", "-d", "out", "a.pkm", "c.pkm"},
+         {{"out/Game.tac", TacticFileWrittenElsewhere(u"Derby", u"Ana Lima", BlockOf(0x11))},
+          {"out/a-2.tac", TacticFileWrittenElsewhere(u"Дерби", u"", BlockOf(0x99))}},
+         Same("a.pkm", 1, out + "Game.tac") + Wrote("a.pkm", 2, out + "a-2 (2).tac") +
+             Same("c.pkm", 1, out + "Game.tac"),
+         PassedOver(out + "folder.tac") +
+             "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found: "
+             "1 written, 2 already in the folder, 0 repeated in this run, 0 failed.\n",
+         0,
+         {{"out/a-2 (2).tac", 0x22}}},
+        {"with --force another program's file of another tactic is kept",
+         {"-fu", "c.pkm"},
+         {{"c-1.tac", TacticFileWrittenElsewhere(u"c-1", u"Ana Lima", BlockOf(0x99))}},
+         Wrote("c.pkm", 1, "c-1 (2).tac"),
+         "",
+         0,
+         {{"c-1 (2).tac", 0x11}}},
+        {"without --unique, --force replaces a file that is no tactic",
+         {"-f", "c.pkm"},
+         {{"c-1.tac", kNotATactic}},
+         Wrote("c.pkm", 1, "c-1.tac"),
+         "",
          0,
          {{"c-1.tac", 0x11}}},
         {"without --unique every copy is written",
@@ -309,6 +342,15 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
+        // What was there is there still, unless the case writes over it.
+        for (const Existing& file : c.existing) {
+            const bool writtenOver =
+                std::any_of(c.written.begin(), c.written.end(),
+                            [&](const Written& w) { return w.path == file.path; });
+            if (!writtenOver) {
+                EXPECT_EQ(ReadBytes(dir / file.path), file.bytes) << file.path;
+            }
+        }
         std::vector<std::string> expected = before;
         for (const Written& file : c.written) {
             EXPECT_EQ(ReadBytes(dir / file.path),

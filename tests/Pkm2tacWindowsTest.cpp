@@ -586,6 +586,45 @@ TEST(Pkm2tac, ReplacesFilesAmongScannersAndTheGameOrSaysWhyNot) {
     }
 }
 
+// A tactic file another program holds without sharing could hold any tactic: a failure with its
+// cause, never replaced, and no second copy written beside it, with --unique or --force alike.
+TEST(Pkm2tac, ATacticFileAnotherProgramHoldsIsAFailureNeitherReplacedNorCopied) {
+    const std::string held = "another program has the file open.\n";
+    const std::string tacticHeld =
+        "pkm2tac: Derby.pkm: out\\Derby-1.tac: cannot be read to tell what it holds; " + held;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-qu", "-d", "out", "Derby.pkm"},
+         "pkm2tac: out\\Derby-1.tac: cannot be read; " + held + tacticHeld},
+        {{"-qfu", "-d", "out", "Derby.pkm"},
+         "pkm2tac: out\\Derby-1.tac: cannot be read; " + held + tacticHeld},
+        {{"-qf", "-d", "out", "Derby.pkm"}, tacticHeld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        TempDir dir;
+        WriteBytes(dir / "Derby.pkm", MatchOf(kTwoTactics));
+        std::filesystem::create_directory(dir.path() / "out");
+        const Bytes old = ImageFor("Derby-1", BlockOf(0x11));
+        WriteBytes(dir / "out/Derby-1.tac", old);
+        Neighbour neighbour({HelperPath("hold_file.exe"),
+                             Utf8FromPath(dir.path() / "out" / "Derby-1.tac"), "r", "none",
+                             "4000"});
+        ASSERT_TRUE(neighbour.isReady()) << neighbour.wait();
+        const ProgramResult result = RunPkm2tacExe(c.args, dir);
+        neighbour.wait();
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "out/Derby-1.tac"), old);
+        EXPECT_EQ(ReadBytes(dir / "out/Derby-2.tac"), ImageFor("Derby-2", BlockOf(0x22)));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
 // A NAME ending in a folder separator (either slash, or a drive's colon) names a folder: the name
 // rule would write a hidden ".tac" into it.
 TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {

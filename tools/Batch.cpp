@@ -143,8 +143,12 @@ public:
             return kFailure;
         }
         const std::vector<std::string> matches = matchesOf(*names);
-        if (const std::optional<std::string> failure =
-                m_collector.readDestination([&](const std::string& file) { passedOver(file); })) {
+        if (const std::optional<std::string> failure = m_collector.readDestination(
+                {{},
+                 [&](const std::string& file) { passedOver(file); },
+                 [&](const std::string& file, const std::string& cause) {
+                     unreadable(file, cause);
+                 }})) {
             return failAtOnce(folderName(m_options.directory.value_or(Path())),
                               "cannot read the folder; " + *failure);
         }
@@ -320,6 +324,12 @@ private:
         }
     }
 
+    // A file of the destination that cannot be read may hold any tactic: the run cannot vouch
+    // for the folder, and says so.
+    void unreadable(const std::string& file, const std::string& cause) {
+        fail(file, "cannot be read; " + cause);
+    }
+
     void printSummary() {
         const CollectionCounts& counts = m_collector.counts();
         const std::string without =
@@ -357,16 +367,17 @@ private:
         std::size_t read = 0;
         const std::optional<std::string> failure = ReadTacticFolder(
             folder,
-            [&](const std::string& file, const TacticBlock& block) {
-                ++read;
-                if (const TacticHome* home = known.find(block)) {
-                    groups[static_cast<std::size_t>(home->slot)].files.push_back(file);
-                } else {
-                    known.add(block, TacticHome{file, {}, static_cast<int>(groups.size()), true});
-                    groups.push_back({block, {file}});
-                }
-            },
-            [&](const std::string& file) { passedOver(file); });
+            {[&](const std::string& file, const TacticBlock& block) {
+                 ++read;
+                 if (const TacticHome* home = known.find(block)) {
+                     groups[static_cast<std::size_t>(home->slot)].files.push_back(file);
+                 } else {
+                     known.add(block, TacticHome{file, {}, static_cast<int>(groups.size()), true});
+                     groups.push_back({block, {file}});
+                 }
+             },
+             [&](const std::string& file) { passedOver(file); },
+             [&](const std::string& file, const std::string& cause) { unreadable(file, cause); }});
         if (failure) {
             return failAtOnce(folderName(folder), "cannot read the folder; " + *failure);
         }
@@ -387,7 +398,7 @@ private:
                   << counted(copied, "tactic is", "tactics are") << " in more than one ("
                   << counted(inCopies, "file", "files") << ").\n";
         }
-        return 0;
+        return m_anyFailed ? kFailure : 0;
     }
 
     const Options& m_options;

@@ -48,8 +48,9 @@ A MATCH that is a folder stands for every *.pkm file in it and its subfolders.
 Tactic K of some/path/Derby.pkm is written as DIR/Derby-K.tac, with the tactic
 name Derby-K. Where that name holds the same tactic, it is there already; where it
 holds anything else, the next free name is taken (Derby-K (2).tac). With --unique
-a different tactic is never replaced, not even with --force. A fingerprint is a
-hash of the tactic: the same tactic has the same one wherever it is found.
+no file is ever replaced, not even with --force; a file that cannot be read is
+never replaced. A fingerprint is a hash of the tactic: the same tactic has the
+same one wherever it is found.
 
 For a collection of tactics:
   pkm2tac --list --unique -d tactics saves     which tactics are new

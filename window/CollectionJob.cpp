@@ -42,8 +42,10 @@ void CollectionJob::run() {
 // The folder is read before the matches are listed: a folder that cannot be read ends the run
 // before anything is written.
 void CollectionJob::collect() {
-    if (const std::optional<std::string> failure =
-            m_collector.readDestination([](const std::string&) {})) {
+    if (const std::optional<std::string> failure = m_collector.readDestination(
+            {{}, {}, [&](const std::string& file, const std::string& cause) {
+                 addFailure(file, "cannot be read; " + cause);
+             }})) {
         m_folderFailure = "Cannot read the folder " + m_folder.string() + "; " + *failure;
         return;
     }
