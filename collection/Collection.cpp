@@ -188,8 +188,9 @@ TacticResult Collector::writeUnderChosenName(const std::string& match, const Fou
     for (int tries = 0; tries < kMaxCopies; ++tries) {
         const int copy = copies.next;
         const std::string name = ChosenTacticFileName(stem, tactic.slot, copy, m_nameRoom);
-        const std::string file = (m_rules.directory / name).string();
-        if (!m_destination.mayBeTaken(name) || !NameIsTaken(file)) {
+        std::optional<std::string> held = m_destination.holderOf(name);
+        if (!held) {
+            const std::string file = (m_rules.directory / name).string();
             SaveAttempt attempt = trySave(tactic.block, file, ExistingFile::Keep);
             if (attempt.saved) {
                 copies.passBy(fingerprint, file);
@@ -199,7 +200,10 @@ TacticResult Collector::writeUnderChosenName(const std::string& match, const Fou
             if (!attempt.exists || !NameIsTaken(file)) {
                 return failed(tactic, attempt.failure, file);
             }
+            held = name;
         }
+        // The file under the name the folder holds, which may differ from name in case.
+        const std::string file = (m_rules.directory / *held).string();
         const TacticFileContent holder = ReadTacticFile(file);
         if (holder.failure) {
             return failed(tactic, unreadableHolderMessage(*holder.failure), file);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "FolderNames.h"
 #include "FolderRead.h"
 #include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
@@ -44,8 +45,9 @@ std::optional<std::string> ReadTacticFolder(const Path& folder, const TacticFold
             entries.push_back(entry);
         }
     });
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return CaseBlindLess(a.name, b.name);
+    });
     for (const FolderEntry& entry : entries) {
         const std::string file = (folder / entry.name).string();
         const TacticFileContent content =

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
+#include "FileIdentity.h"
+#include "FolderNames.h"
 #include "FolderRead.h"
 #include "velloquin/Path.h"
 
@@ -10,33 +13,64 @@ namespace velloquin {
 
 namespace {
 
-void addMatchesUnder(const Path& folder, std::vector<std::string>& matches,
-                     const OnMatchListProblem& onProblem) {
-    std::vector<FolderEntry> entries;
-    if (const std::optional<std::string> failure =
-            ListFolder(folder, [&](const FolderEntry& entry) { entries.push_back(entry); })) {
-        onProblem({folder.string(), "cannot read the folder; " + *failure});
+// The matches and folders a run has reached, so that each is read once however often and in
+// whatever spelling it is named: by file identity, or, where none can be found (a name that
+// names nothing, which the scan then reports), by the name itself.
+class Reached {
+public:
+    // Whether path is reached for the first time.
+    bool first(const std::string& path) {
+        if (const std::optional<FileIdentity> identity = IdentityOf(OpenablePath(path))) {
+            return m_identities.insert(*identity).second;
+        }
+        return m_names.insert(path).second;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    for (const FolderEntry& entry : entries) {
-        const Path path = folder / entry.name;
-        if (entry.kind == EntryKind::Folder) {
-            addMatchesUnder(path, matches, onProblem);
-        } else if (entry.kind == EntryKind::File && IsMatchFileName(entry.name)) {
-            matches.push_back(path.string());
+
+private:
+    std::set<FileIdentity> m_identities;
+    std::set<std::string> m_names;
+};
+
+struct MatchWalk {
+    std::vector<std::string> matches;
+    Reached reached;
+    const OnMatchListProblem& onProblem;
+
+    void addMatch(const std::string& path) {
+        if (reached.first(path)) {
+            matches.push_back(path);
         }
     }
-}
 
-void addMatchesOf(const std::string& name, std::vector<std::string>& matches,
-                  const OnMatchListProblem& onProblem) {
-    if (IsFolder(name)) {
-        addMatchesUnder(Path(name), matches, onProblem);
-    } else {
-        matches.push_back(name);
+    void addMatchesUnder(const Path& folder) {
+        std::vector<FolderEntry> entries;
+        if (const std::optional<std::string> failure =
+                ListFolder(folder, [&](const FolderEntry& entry) { entries.push_back(entry); })) {
+            onProblem({folder.string(), "cannot read the folder; " + *failure});
+        }
+        std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+            return CaseBlindLess(a.name, b.name);
+        });
+        for (const FolderEntry& entry : entries) {
+            const Path path = folder / entry.name;
+            if (entry.kind == EntryKind::Folder) {
+                if (reached.first(path.string())) {
+                    addMatchesUnder(path);
+                }
+            } else if (entry.kind == EntryKind::File && IsMatchFileName(entry.name)) {
+                addMatch(path.string());
+            }
+        }
     }
-}
+
+    void addMatchesOf(const std::string& name) {
+        if (!IsFolder(name)) {
+            addMatch(name);
+        } else if (reached.first(name)) {
+            addMatchesUnder(Path(name));
+        }
+    }
+};
 
 }  // namespace
 
@@ -44,23 +78,26 @@ bool IsMatchFileName(std::string_view name) {
     return HasExtension(name, kMatchExtension);
 }
 
-std::vector<std::string> FindMatches(const std::vector<std::string>& names, bool expandWildcards,
+std::vector<std::string> FindMatches(const std::vector<std::string>& typed,
+                                     const std::vector<std::string>& listed,
                                      const OnMatchListProblem& onProblem) {
-    std::vector<std::string> matches;
-    for (const std::string& name : names) {
-        const std::optional<std::vector<std::string>> expanded =
-            expandWildcards ? ExpandWildcards(name) : std::nullopt;
+    MatchWalk walk{{}, {}, onProblem};
+    for (const std::string& name : typed) {
+        const std::optional<std::vector<std::string>> expanded = ExpandWildcards(name);
         if (!expanded) {
-            addMatchesOf(name, matches, onProblem);
+            walk.addMatchesOf(name);
         } else if (expanded->empty()) {
             onProblem({name, "no file matches"});
         } else {
             for (const std::string& each : *expanded) {
-                addMatchesOf(each, matches, onProblem);
+                walk.addMatchesOf(each);
             }
         }
     }
-    return matches;
+    for (const std::string& name : listed) {
+        walk.addMatchesOf(name);
+    }
+    return std::move(walk.matches);
 }
 
 std::vector<std::string> ReadNameList(std::istream& list, bool nulSeparated) {

@@ -24,13 +24,16 @@ using OnMatchListProblem = std::function<void(const MatchListProblem&)>;
 // Whether a file's name is a match's: it ends in ".pkm", in any case.
 bool IsMatchFileName(std::string_view name);
 
-// The matches names stand for, in order: a name that is no folder is taken as it is (the scan
-// tells if it is no match); a folder is searched with its subfolders for files whose names end
-// in ".pkm" (any case), entries taken in the order of their names, links to folders not
-// followed. With expandWildcards (names typed on Windows), '*' and '?' in a name's last part
-// match any run of characters and any one character, ignoring case, in the order of the names
-// matched.
-std::vector<std::string> FindMatches(const std::vector<std::string>& names, bool expandWildcards,
+// The matches names stand for, typed names first, then listed ones: a name that is no folder is
+// taken as it is (the scan tells if it is no match); a folder is searched with its subfolders for
+// files whose names end in ".pkm" (any case), entries taken in one case-blind order
+// (CaseBlindLess), links to folders not followed. On Windows, '*' and '?' in a typed name's last
+// part match any run of characters and any one character, ignoring case, in the same order;
+// listed names are taken as they are. A match or folder reached again (named twice, in another
+// spelling, inside a folder given too, through a link) is left out: each is read once, where it
+// is first met.
+std::vector<std::string> FindMatches(const std::vector<std::string>& typed,
+                                     const std::vector<std::string>& listed,
                                      const OnMatchListProblem& onProblem);
 
 // The names in a list: one a line (a line ending in CR LF as well), or each ended by a NUL byte
@@ -43,8 +46,8 @@ std::vector<std::string> ReadNameList(std::istream& list, bool nulSeparated);
 bool WildcardMatches(std::wstring_view pattern, std::wstring_view name);
 
 // On Windows, the names of the entries that a name whose last part holds '*' or '?' matches,
-// ignoring case, in the order of the names; nothing for a name without wildcards. Elsewhere
-// always nothing: the shell has expanded them.
+// ignoring case, in the case-blind order of the names; nothing for a name without wildcards.
+// Elsewhere always nothing: the shell has expanded them.
 std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name);
 
 }  // namespace velloquin

@@ -348,26 +348,50 @@ TEST(Collection, DuplicatesListsTheFilesThatHoldOneTacticAndChangesNothing) {
     EXPECT_EQ(withMatch.status, 2);
 }
 
-TEST(MatchList, AFolderStandsForItsMatchesInTheOrderOfTheirNames) {
+// One order, whatever the case of the names: ASCII letters without case, then bytes.
+TEST(MatchList, AFolderStandsForItsMatchesInOneCaseBlindOrder) {
     const TempDir dir;
     for (const char* folder : {"saves/2005/Cup", "saves/2006"}) {
         fs::create_directories(dir.path() / folder);
     }
     for (const std::string name :
          {"saves/b.pkm", "saves/A.PKM", "saves/2006/z.pkm", "saves/2005/Cup/y.pkm",
-          "saves/2005/x.Pkm", "saves/notes.txt", "saves/2005/pkm"}) {
+          "saves/2005/x.Pkm", "saves/notes.txt", "saves/2005/pkm", "saves/Week 2.pkm",
+          "saves/a b.pkm", "saves/_x.pkm", "saves/week 1.pkm"}) {
         WriteBytes(dir / name, {});
     }
     const ScopedCurrentFolder inDir(dir.path());
     std::vector<MatchListProblem> problems;
     const std::vector<std::string> matches =
-        FindMatches({"saves", "named.txt"}, false,
+        FindMatches({}, {"saves", "named.txt"},
                     [&](const MatchListProblem& problem) { problems.push_back(problem); });
-    EXPECT_EQ(matches,
-              (std::vector<std::string>{Native("saves/2005/Cup/y.pkm"), Native("saves/2005/x.Pkm"),
-                                        Native("saves/2006/z.pkm"), Native("saves/A.PKM"),
-                                        Native("saves/b.pkm"), "named.txt"}));
+    EXPECT_EQ(matches, (std::vector<std::string>{
+                           Native("saves/2005/Cup/y.pkm"), Native("saves/2005/x.Pkm"),
+                           Native("saves/2006/z.pkm"), Native("saves/_x.pkm"),
+                           Native("saves/a b.pkm"), Native("saves/A.PKM"), Native("saves/b.pkm"),
+                           Native("saves/week 1.pkm"), Native("saves/Week 2.pkm"), "named.txt"}));
     EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(CaseBlindLess("A.PKM", "a.pkm"));  // equal without case: by bytes
+    EXPECT_FALSE(CaseBlindLess("a.pkm", "A.PKM"));
+}
+
+// A match reached again, in any spelling, by a folder given too or through a list, is read once,
+// where it was first met.
+TEST(MatchList, EachMatchOnceInTheOrderOfFirstMention) {
+    const TempDir dir;
+    fs::create_directories(dir.path() / "saves/2006-07");
+    for (const char* name : {"saves/2006-07/a.pkm", "saves/2006-07/b.pkm", "saves/c.pkm"}) {
+        WriteBytes(dir / name, {});
+    }
+    const ScopedCurrentFolder inDir(dir.path());
+    const std::vector<std::string> matches =
+        FindMatches({Native("saves/2006-07/b.pkm"), Native("saves/2006-07"),
+                     Native("./saves/2006-07/"), "saves", "missing.pkm"},
+                    {Native("saves/c.pkm"), Native("./saves/2006-07/a.pkm"), "missing.pkm"},
+                    [](const MatchListProblem&) {});
+    EXPECT_EQ(matches, (std::vector<std::string>{Native("saves/2006-07/b.pkm"),
+                                                 Native("saves/2006-07/a.pkm"),
+                                                 Native("saves/c.pkm"), "missing.pkm"}));
 }
 
 TEST(MatchList, ReadsNamesOneALineOrEndedByNul) {
@@ -430,26 +454,52 @@ TEST(MatchList, WildcardsMatchAnyRunAndAnyOneCharacter) {
 
 // A name the listing calls free is tried without a look-up, so it must be one no file holds:
 // names differing in case, or in a character beyond ASCII, count as taken.
-TEST(FolderNames, CallsANameFreeOnlyWhereTheListingHoldsNoneLikeIt) {
+// A name is free only where no name of the folder or of the run equals it case-blind, so that
+// the folder copies to Windows or a FAT stick with nothing lost.
+TEST(FolderNames, CallsANameFreeOnlyWhereNoNameEqualsItCaseBlind) {
     const TempDir dir;
     WriteBytes(dir / "Derby-1.tac", {});
-    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});  // "Müller-1.tac"
+    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});                             // "Müller-1.tac"
+    WriteBytes(dir / "\xD0\x94\xD0\xB5\xD1\x80\xD0\xB1\xD0\xB8-1.tac", {});  // "Дерби-1.tac"
     FolderNames names{Path(Utf8FromPath(dir.path()))};
     const struct {
         const char* name;
-        bool mayBeTaken;
+        std::optional<std::string> holder;
     } cases[] = {
-        {"Derby-1.tac", true},         {"DERBY-1.TAC", true},
-        {"M\xC3\xA4ller-1.tac", true},  // "Mäller-1.tac"
-        {"Derby-2.tac", false},        {"Derby-1 (2).tac", false},
+        {"Derby-1.tac", "Derby-1.tac"},
+        {"DERBY-1.TAC", "Derby-1.tac"},
+        {"M\xC3\x9CLLER-1.tac", "M\xC3\xBCller-1.tac"},  // "MÜLLER-1.tac"
+        {"\xD0\xB4\xD0\x95\xD0\xA0\xD0\x91\xD0\x98-1.TAC",
+         "\xD0\x94\xD0\xB5\xD1\x80\xD0\xB1\xD0\xB8-1.tac"},  // "дЕРБИ-1.TAC"
+        {"M\xC3\xA4ller-1.tac", std::nullopt},               // "Mäller-1.tac"
+        {"Derby-2.tac", std::nullopt},
+        {"Derby-1 (2).tac", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(names.mayBeTaken(c.name), c.mayBeTaken) << c.name;
+        EXPECT_EQ(names.holderOf(c.name), c.holder) << c.name;
     }
     names.note("Derby-2.tac");
-    EXPECT_TRUE(names.mayBeTaken("derby-2.tac"));
+    EXPECT_EQ(names.holderOf("derby-2.tac"), "Derby-2.tac");
     FolderNames unreadable{Path(Utf8FromPath(dir.path() / "missing"))};
-    EXPECT_TRUE(unreadable.mayBeTaken("Derby-2.tac"));
+    EXPECT_EQ(unreadable.holderOf("Derby-2.tac"), std::nullopt);
+}
+
+// On a system whose names keep case, a chosen name one differing only in case holds is passed
+// by, or is the tactic already there when it holds the same one.
+TEST(Collection, AChosenNameIsTakenByANameThatDiffersOnlyInCase) {
+    const TempDir dir;
+    WriteBytes(dir / "Derby.pkm", MatchOf(BlocksInARow({BlockOf(0x11), BlockOf(0x22)})));
+    fs::create_directory(dir.path() / "out");
+    WriteBytes(dir / "out/derby-1.tac", Bytes(10, 'x'));
+    WriteBytes(dir / "out/DERBY-2.TAC", ImageFor("DERBY-2", BlockOf(0x22)));
+    const ProgramResult result = RunPkm2tacInProcess({"-d", "out", "Derby.pkm"}, dir.path());
+    EXPECT_EQ(result.out,
+              Native("Derby.pkm: tactic 1 -> out/Derby-1 (2).tac (tactic name \"Derby-1 "
+                     "(2)\")\nDerby.pkm: tactic 2 is the same as out/DERBY-2.TAC, "
+                     "not written\n"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(FilesUnder(dir.path() / "out"),
+              (std::vector<std::string>{"DERBY-2.TAC", "Derby-1 (2).tac", "derby-1.tac"}));
 }
 
 }  // namespace

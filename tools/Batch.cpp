@@ -209,10 +209,7 @@ private:
         const auto onProblem = [&](const MatchListProblem& problem) {
             fail(problem.name, problem.cause);
         };
-        std::vector<std::string> matches = FindMatches(names.typed, true, onProblem);
-        const std::vector<std::string> listed = FindMatches(names.listed, false, onProblem);
-        matches.insert(matches.end(), listed.begin(), listed.end());
-        return matches;
+        return FindMatches(names.typed, names.listed, onProblem);
     }
 
     // The streams, with the progress line cleared first so that nothing is written over it.

@@ -50,7 +50,7 @@ void CollectionJob::collect() {
         return;
     }
     const std::vector<std::string> matches = FindMatches(
-        m_names, false,
+        {}, m_names,
         [&](const MatchListProblem& problem) { addFailure(problem.name, problem.cause); });
     m_matchesListed = matches.size();
     for (std::size_t done = 0; done < matches.size() && !m_cancelled; ++done) {
