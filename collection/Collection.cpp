@@ -92,7 +92,8 @@ std::optional<std::string> Collector::readDestination(const TacticFolderCalls& c
     return m_known.addFolder(m_rules.directory, calls);
 }
 
-MatchResult Collector::collect(const std::string& match, const std::function<bool()>& mayWrite) {
+MatchResult Collector::collect(const std::string& match, const std::function<bool()>& mayWrite,
+                               const std::function<void(const TacticResult&)>& onTactic) {
     MatchResult result;
     std::vector<FoundTactic> found;
     result.scanFailure = failureOf([&] {
@@ -108,6 +109,9 @@ MatchResult Collector::collect(const std::string& match, const std::function<boo
         }
         result.tactics.push_back(handle(match, tactic));
         count(result.tactics.back());
+        if (onTactic) {
+            onTactic(result.tactics.back());
+        }
     }
     ++m_counts.matches;
     if (result.scanFailure) {

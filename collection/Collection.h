@@ -99,8 +99,10 @@ public:
 
     // Scans match and lists or writes its tactics. Tactics captured before a scan fails are
     // still listed or written. mayWrite is asked before each file is written; when it says no,
-    // the match ends there, its remaining tactics neither written nor counted.
-    MatchResult collect(const std::string& match, const std::function<bool()>& mayWrite = {});
+    // the match ends there, its remaining tactics neither written nor counted. onTactic is told
+    // each tactic's result as soon as it is handled, before the next file is written.
+    MatchResult collect(const std::string& match, const std::function<bool()>& mayWrite = {},
+                        const std::function<void(const TacticResult&)>& onTactic = {});
 
     [[nodiscard]] const CollectionCounts& counts() const { return m_counts; }
 

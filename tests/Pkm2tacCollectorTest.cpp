@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "Pkm2tacRuns.h"
 #include "ProgressLine.h"
 #include "SaveFixtures.h"
+#include "ScopedCurrentFolder.h"
 #include "TempDir.h"
 
 namespace velloquin {
@@ -442,6 +444,51 @@ TEST(Pkm2tacUnique, CannotNameItsOwnFile) {
               "pkm2tac: --output cannot be used with --unique.\n"
               "Try 'pkm2tac --help' for more information.\n");
     EXPECT_EQ(result.status, 2);
+}
+
+// A run the user ends (Ctrl+C, kill, a closed console) stops before the next file is written:
+// each file written has its line, which reached standard output before the next save began, and
+// the last line says the run was interrupted.
+TEST(Pkm2tacInterrupted, StopsBetweenFilesWithALineForEachFileWritten) {
+    const struct {
+        std::size_t linesBefore;  // the run is interrupted once standard output holds these
+        const char* last;
+    } cases[] = {
+        {0, "pkm2tac: interrupted after 0 of 3 matches.\n"},
+        {1, "pkm2tac: interrupted after 1 of 3 matches.\n"},
+        {3, "pkm2tac: interrupted after 2 of 3 matches.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linesBefore);
+        const TempDir dir;
+        MakeMatches(dir);
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        Terminals terminals;
+        terminals.interrupted = [&] {
+            const std::string text = out.str();
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >=
+                   c.linesBefore;
+        };
+        const ScopedCurrentFolder inDir(dir.path());
+        const int status =
+            RunPkm2tac({"-d", "out", "a.pkm", "b.pkm", "c.pkm"}, in, out, err, terminals);
+        EXPECT_EQ(status, kExitInterrupted);
+        const std::vector<std::string> written = FilesUnder(dir.path() / "out");
+        ASSERT_EQ(written.size(), c.linesBefore);
+        std::istringstream lines(out.str());
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            ASSERT_LT(count, written.size());
+            EXPECT_NE(line.find(" -> out" + kSep + written[count] + " "), std::string::npos)
+                << line;
+        }
+        EXPECT_EQ(count, written.size());
+        const std::string shown = err.str();
+        ASSERT_GE(shown.size(), std::string(c.last).size());
+        EXPECT_EQ(shown.substr(shown.size() - std::string(c.last).size()), c.last) << shown;
+    }
 }
 
 TEST(Pkm2tacSummary, EndsARunOverMoreThanOneMatchUnlessQuiet) {

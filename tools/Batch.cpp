@@ -152,13 +152,24 @@ public:
             return failAtOnce(folderName(m_options.directory.value_or(Path())),
                               "cannot read the folder; " + *failure);
         }
-        for (std::size_t done = 0; done < matches.size(); ++done) {
-            m_progress.show(done, matches.size(), shellEscaped(matches[done]));
-            report(matches[done], m_collector.collect(matches[done]));
+        std::size_t done = 0;
+        for (; done < matches.size() && !interrupted(); ++done) {
+            const std::string& match = matches[done];
+            m_progress.show(done, matches.size(), shellEscaped(match));
+            const MatchResult result = m_collector.collect(
+                match, [&] { return !interrupted(); },
+                [&](const TacticResult& tactic) { report(match, tactic); });
+            reportEnd(match, result);
         }
         m_progress.clear();
-        if (matches.size() > 1 && !m_options.quiet) {
+        const bool cut = done < matches.size() || interrupted();
+        if ((matches.size() > 1 || cut) && !m_options.quiet) {
             printSummary();
+        }
+        if (cut) {
+            err() << "pkm2tac: interrupted after " << done << " of "
+                  << counted(matches.size(), "match", "matches") << ".\n";
+            return kExitInterrupted;
         }
         return m_anyFailed ? kFailure : 0;
     }
@@ -231,14 +242,22 @@ private:
         return m_terminals.err ? shellEscaped(name) : std::string(name);
     }
 
-    void report(const std::string& match, const MatchResult& result) {
-        for (const TacticResult& tactic : result.tactics) {
-            if (m_options.list) {
-                list(match, tactic);
-            } else {
-                reportWrite(match, tactic);
-            }
+    [[nodiscard]] bool interrupted() const {
+        return m_terminals.interrupted && m_terminals.interrupted();
+    }
+
+    // Each line reaches standard output before the next file is written, also when it goes to
+    // a file or a pipe: a run ended early leaves a line for every file it wrote.
+    void report(const std::string& match, const TacticResult& tactic) {
+        if (m_options.list) {
+            list(match, tactic);
+        } else {
+            reportWrite(match, tactic);
         }
+        m_out.flush();
+    }
+
+    void reportEnd(const std::string& match, const MatchResult& result) {
         if (result.scanFailure) {
             fail(match, withMatchShown(ScanFailureInPlainWords(*result.scanFailure, match), match));
         } else if (result.withoutTactics) {

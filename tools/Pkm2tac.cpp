@@ -61,7 +61,8 @@ a long run shows its progress there.
 
 Exit status: 0 when every requested tactic of every MATCH was written, found
 there already or listed (a match without tactics is no failure), 1 when anything
-failed, 2 for a usage error.
+failed, 2 for a usage error, 130 when interrupted (Ctrl+C): every file written
+has its line.
 )";
 
 void printUsageError(const UsageError& error, std::ostream& err) {
