@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 #include <filesystem>
 #include <map>
@@ -394,32 +395,137 @@ TEST(MatchList, EachMatchOnceInTheOrderOfFirstMention) {
                                                  Native("saves/c.pkm"), "missing.pkm"}));
 }
 
-TEST(MatchList, ReadsNamesOneALineOrEndedByNul) {
+// A list of matches as Linux tools, cmd and PowerShell write one, read a line at a time.
+TEST(MatchList, ReadsNamesOneALineOrEndedByNulInUtf8OrUtf16) {
+    const std::string derbyEte = "Derby \xC3\xA9t\xC3\xA9.pkm";  // "Derby été.pkm"
+    const std::string longLine(kMaxListedNameBytes + 1, 'x');
     const struct {
         const char* why;
         std::string list;
         bool nul;
         std::vector<std::string> names;
+        std::vector<std::string> problems;
+        bool failed;
     } cases[] = {
-        {"lines", "a.pkm\nb c.pkm\n", false, {"a.pkm", "b c.pkm"}},
-        {"no newline at the end", "a.pkm\nb.pkm", false, {"a.pkm", "b.pkm"}},
+        {"lines", "a.pkm\nb c.pkm\n", false, {"a.pkm", "b c.pkm"}, {}, false},
+        {"no newline at the end", "a.pkm\nb.pkm", false, {"a.pkm", "b.pkm"}, {}, false},
         {"Windows lines, a byte order mark",
          "\xEF\xBB\xBF"
          "a.pkm\r\nb.pkm\r\n",
          false,
-         {"a.pkm", "b.pkm"}},
-        {"empty lines skipped", "\n\na.pkm\n\n", false, {"a.pkm"}},
+         {"a.pkm", "b.pkm"},
+         {},
+         false},
+        {"empty lines skipped", "\n\na.pkm\n\n", false, {"a.pkm"}, {}, false},
         {"NUL-separated, a newline in a name",
          std::string("new\nline.pkm\0b.pkm\0", 19),
          true,
-         {"new\nline.pkm", "b.pkm"}},
-        {"nothing", "", false, {}},
+         {"new\nline.pkm", "b.pkm"},
+         {},
+         false},
+        {"nothing", "", false, {}, {}, false},
+        {"a name that starts like a mark",
+         "\xEF\xBB"
+         "a.pkm\n\xFE.pkm\n",
+         false,
+         {"\xEF\xBB"
+          "a.pkm",
+          "\xFE.pkm"},
+         {},
+         false},
+        {"UTF-16, little-endian (cmd /u, PowerShell 5.1)",
+         std::string("\xFF\xFE"
+                     "D\0e\0r\0b\0y\0 \0\xE9\0t\0\xE9\0.\0p\0k\0m\0\r\0\n\0"
+                     "\x0A\x01.\0p\0k\0m\0\r\0\n\0",
+                     46),
+         false,
+         {derbyEte, "\xC4\x8A.pkm"},  // U+010A holds the byte of a newline
+         {},
+         false},
+        {"UTF-16, big-endian, a character beyond U+FFFF",
+         std::string("\xFE\xFF\xD8\x3D\xDE\x00\0.\0p\0k\0m\0\n", 16),
+         false,
+         {"\xF0\x9F\x98\x80.pkm"},
+         {},
+         false},
+        {"UTF-16 with a surrogate alone",
+         std::string("\xFF\xFE"
+                     "a\0\n\0\x00\xD8\n\0b\0\n\0",
+                     14),
+         false,
+         {"a", "b"},
+         {"line 2"},
+         false},
+        {"UTF-16, NUL-separated",
+         std::string("\xFF\xFE"
+                     "a\0\0\0b\0\0\0",
+                     10),
+         true,
+         {"a", "b"},
+         {},
+         false},
+        {"a line too long to be a name",
+         "a.pkm\n" + longLine + "\nb.pkm\n",
+         false,
+         {"a.pkm"},
+         {},
+         true},
+        {"the longest name",
+         std::string(kMaxListedNameBytes, 'x'),
+         false,
+         {std::string(kMaxListedNameBytes, 'x')},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::istringstream list(c.list);
-        EXPECT_EQ(ReadNameList(list, c.nul), c.names);
+        const ListedNames listed = ReadNameList(list, c.nul);
+        EXPECT_EQ(listed.names, c.names);
+        std::vector<std::string> problems;
+        for (const MatchListProblem& problem : listed.problems) {
+            problems.push_back(problem.name);
+        }
+        EXPECT_EQ(problems, c.problems);
+        EXPECT_EQ(listed.failure.has_value(), c.failed);
     }
+}
+
+// pkm2tac's words for a list: a name that cannot be read by its line, a list that is none at once.
+TEST(MatchList, Pkm2tacSaysWhichLineOfAListIsNoName) {
+    const TempDir dir;
+    WriteBytes(dir / "a.pkm", MatchOf(BlocksInARow({BlockOf(0x11)})));
+    const std::string a16(
+        "\xFF\xFE"
+        "a\0.\0p\0k\0m\0\n\0\x00\xD8\n\0",
+        18);
+    WriteBytes(dir / "utf16.txt", Bytes(a16.begin(), a16.end()));
+    const std::string tooLong = "a.pkm\n" + std::string(kMaxListedNameBytes + 1, 'x') + "\n";
+    WriteBytes(dir / "long.txt", Bytes(tooLong.begin(), tooLong.end()));
+    const ProgramResult utf16 = RunPkm2tacInProcess({"-l", "-T", "utf16.txt"}, dir.path());
+    EXPECT_EQ(utf16.err, "pkm2tac: utf16.txt: line 2: the name is not valid UTF-16.\n");
+    EXPECT_EQ(utf16.out.substr(0, 20), "a.pkm: tactic 1 at o");
+    EXPECT_EQ(utf16.status, 1);
+    const ProgramResult tooLongRun = RunPkm2tacInProcess({"-l", "-T", "long.txt"}, dir.path());
+    EXPECT_EQ(tooLongRun.err,
+              "pkm2tac: long.txt: line 2 is longer than the 32768 bytes a name may take.\n");
+    EXPECT_EQ(tooLongRun.out, "");
+    EXPECT_EQ(tooLongRun.status, 1);
+}
+
+// An endless input (pkm2tac -T /dev/zero) ends at the limit of the whole list, with words.
+TEST(MatchList, AnEndlessListEndsAtItsLimit) {
+    class Endless : public std::streambuf {
+        std::array<char, 4096> m_zeros{};
+        int_type underflow() override {
+            setg(m_zeros.data(), m_zeros.data(), m_zeros.data() + m_zeros.size());
+            return 0;
+        }
+    } endless;
+    std::istream list(&endless);
+    const ListedNames listed = ReadNameList(list, true);
+    EXPECT_TRUE(listed.names.empty());
+    EXPECT_EQ(listed.failure, "the list is longer than the 256 MiB a list of names may take");
 }
 
 TEST(MatchList, WildcardsMatchAnyRunAndAnyOneCharacter) {

@@ -625,6 +625,39 @@ TEST(Pkm2tac, ATacticFileAnotherProgramHoldsIsAFailureNeitherReplacedNorCopied) 
     }
 }
 
+// Lists as Windows writes them: cmd's dir /b > list.txt in the console's code page (437 under
+// Wine's C locale), Notepad's "ANSI" (1252), cmd /u and PowerShell 5.1 in UTF-16, with CR LF.
+TEST(Pkm2tac, ReadsListsInTheCodePagesAndUtf16WindowsWrites) {
+    const std::string ete = "Derby \xC3\xA9t\xC3\xA9.pkm";  // "Derby été.pkm"
+    const std::string muller = "M\xC3\xBCller.pkm";         // "Müller.pkm"
+    const struct {
+        const char* why;
+        std::string list;
+    } cases[] = {
+        {"the console's code page", "Derby \x82t\x82.pkm\r\nM\x81ller.pkm\r\n"},
+        {"the ANSI code page", "Derby \xE9t\xE9.pkm\r\nM\xFCller.pkm\r\n"},
+        {"UTF-8", ete + "\r\n" + muller + "\r\n"},
+        {"UTF-16", std::string("\xFF\xFE"
+                               "D\0e\0r\0b\0y\0 \0\xE9\0t\0\xE9\0.\0p\0k\0m\0\r\0\n\0"
+                               "M\0\xFC\0l\0l\0e\0r\0.\0p\0k\0m\0\r\0\n\0",
+                               56)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        WriteBytes(dir / ete, MatchOf(kTwoTactics));
+        WriteBytes(dir / muller, MatchOf(kTwoTactics));
+        WriteBytes(dir / "list.txt", Bytes(c.list.begin(), c.list.end()));
+        const ProgramResult result = RunPkm2tacExe({"-q", "-t", "1", "-T", "list.txt"}, dir);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadBytes(dir / "Derby \xC3\xA9t\xC3\xA9-1.tac"),
+                  ImageFor("Derby \xC3\xA9t\xC3\xA9-1", BlockOf(0x11)));
+        EXPECT_EQ(ReadBytes(dir / "M\xC3\xBCller-1.tac"),
+                  ImageFor("M\xC3\xBCller-1", BlockOf(0x11)));
+    }
+}
+
 // A NAME ending in a folder separator (either slash, or a drive's colon) names a folder: the name
 // rule would write a hidden ".tac" into it.
 TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {

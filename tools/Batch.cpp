@@ -198,7 +198,7 @@ private:
 
     std::optional<std::vector<std::string>> readList(const std::string& list) {
         if (list == "-") {
-            return ReadNameList(m_in, m_options.nullSeparated);
+            return namesOf("standard input", ReadNameList(m_in, m_options.nullSeparated));
         }
         std::ifstream file;
         // A folder opens as a stream on some systems, and fails only when it is read.
@@ -209,7 +209,20 @@ private:
             failAtOnce(list, ScanFailureInPlainWords(CannotOpenFileMessage(list), list));
             return std::nullopt;
         }
-        return ReadNameList(file, m_options.nullSeparated);
+        return namesOf(list, ReadNameList(file, m_options.nullSeparated));
+    }
+
+    // A name that cannot be read is reported with its line, and the run goes on without it; a
+    // list that is none ends the run before any match is read.
+    std::optional<std::vector<std::string>> namesOf(const std::string& list, ListedNames listed) {
+        for (const MatchListProblem& problem : listed.problems) {
+            fail(list, problem.name + ": " + problem.cause);
+        }
+        if (listed.failure) {
+            failAtOnce(list, *listed.failure);
+            return std::nullopt;
+        }
+        return std::move(listed.names);
     }
 
     // A player's name for a tactic file is for one match, taken as it is named.
