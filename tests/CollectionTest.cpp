@@ -424,13 +424,11 @@ TEST(MatchList, ReadsNamesOneALineOrEndedByNulInUtf8OrUtf16) {
          {},
          false},
         {"nothing", "", false, {}, {}, false},
+        // U+FEC0 begins with two bytes of the UTF-8 mark.
         {"a name that starts like a mark",
-         "\xEF\xBB"
-         "a.pkm\n\xFE.pkm\n",
+         "\xEF\xBB\x80.pkm\n",
          false,
-         {"\xEF\xBB"
-          "a.pkm",
-          "\xFE.pkm"},
+         {"\xEF\xBB\x80.pkm"},
          {},
          false},
         {"UTF-16, little-endian (cmd /u, PowerShell 5.1)",
