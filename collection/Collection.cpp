@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "Fingerprint.h"
 #include "FolderRead.h"
 #include "TacticNames.h"
 #include "velloquin/ErrorText.h"
@@ -12,8 +13,9 @@ namespace velloquin {
 
 namespace {
 
-// More copies of one tactic's name than any folder holds: beyond it something else is wrong.
-constexpr int kMaxCopies = 1000;
+// More names in a row taken by other files than any folder holds: beyond it something else is
+// wrong.
+constexpr int kMaxCopies = 1000000;
 
 // The message of whatever step throws, or nothing when it returns. Whatever the failure, even
 // one the core does not foresee such as memory running out, it ends as a message.
@@ -66,6 +68,11 @@ TacticResult written(const FoundTactic& tactic, TacticDestination destination) {
     return {tactic, TacticOutcome::Written, {}, std::move(destination), {}};
 }
 
+// The failure of a tactic whose name is held by a file that cannot be read.
+std::string unreadableHolderMessage(const std::string& cause) {
+    return "cannot be read to tell what it holds; " + cause;
+}
+
 TacticResult copyOf(const FoundTactic& tactic, const TacticHome& home) {
     return {tactic,
             home.inFolder ? TacticOutcome::AlreadyInFolder : TacticOutcome::RepeatedInRun,
@@ -74,39 +81,22 @@ TacticResult copyOf(const FoundTactic& tactic, const TacticHome& home) {
             {}};
 }
 
-// What holds a name the program chose: a tactic file's block, any other regular file (whose
-// block is then empty), or something that is no regular file or cannot be read; judged is what
-// the judgement was made on, which a save replacing the file must still find there.
-struct NameHolder {
-    bool regularFile = false;
-    std::optional<TacticBlock> block;
-    JudgedContent judged;
-};
-
-NameHolder holderOf(const std::string& file) {
-    // One byte more than the longest tactic file, so that a longer file shows as one.
-    constexpr std::size_t kLimit = kLongestTacticFile + 1;
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFileStart(file, kLimit);
-    if (!bytes) {
-        return {};
-    }
-    std::optional<TacticBlock> block = BlockOfTacticFile(*bytes);
-    return {true, block, JudgedContent{std::move(*bytes), kLimit}};
-}
-
 }  // namespace
 
 Collector::Collector(CollectionRules rules)
-    : m_rules(std::move(rules)), m_destination(m_rules.directory) {}
+    : m_rules(std::move(rules)),
+      m_destination(m_rules.directory),
+      m_nameRoom(FileNameRoom(m_rules.directory)) {}
 
-std::optional<std::string> Collector::readDestination(const OnPassedOver& onPassedOver) {
+std::optional<std::string> Collector::readDestination(const TacticFolderCalls& calls) {
     if (!m_rules.unique) {
         return std::nullopt;
     }
-    return m_known.addFolder(m_rules.directory, onPassedOver);
+    return m_known.addFolder(m_rules.directory, calls);
 }
 
-MatchResult Collector::collect(const std::string& match, const std::function<bool()>& mayWrite) {
+MatchResult Collector::collect(const std::string& match, const std::function<bool()>& mayWrite,
+                               const std::function<void(const TacticResult&)>& onTactic) {
     MatchResult result;
     std::vector<FoundTactic> found;
     result.scanFailure = failureOf([&] {
@@ -122,6 +112,9 @@ MatchResult Collector::collect(const std::string& match, const std::function<boo
         }
         result.tactics.push_back(handle(match, tactic));
         count(result.tactics.back());
+        if (onTactic) {
+            onTactic(result.tactics.back());
+        }
     }
     ++m_counts.matches;
     if (result.scanFailure) {
@@ -164,11 +157,20 @@ TacticResult Collector::handle(const std::string& match, const FoundTactic& tact
     return result;
 }
 
+// With unique, force lets only a file that holds this very tactic be written again.
 TacticResult Collector::writeUnderPlayersName(const FoundTactic& tactic) {
     const std::string chosen = m_rules.output->string();
     const std::string file = DestinationFromChosenName(chosen).path;
+    bool replace = m_rules.force;
+    if (replace && m_rules.unique && NameIsTaken(file)) {
+        const TacticFileContent holder = ReadTacticFile(file);
+        if (holder.failure) {
+            return failed(tactic, unreadableHolderMessage(*holder.failure), file);
+        }
+        replace = holder.block == tactic.block;
+    }
     SaveAttempt attempt =
-        trySave(tactic.block, chosen, m_rules.force ? ExistingFile::Replace : ExistingFile::Keep);
+        trySave(tactic.block, chosen, replace ? ExistingFile::Replace : ExistingFile::Keep);
     if (!attempt.saved) {
         return failed(tactic, attempt.failure, file, attempt.exists);
     }
@@ -177,37 +179,60 @@ TacticResult Collector::writeUnderPlayersName(const FoundTactic& tactic) {
 
 // Tries Derby-K.tac, then Derby-K (2).tac and so on: a name held by the same tactic ends the
 // search (the tactic is there already), a free one takes the file, and a name held by anything
-// else is passed by unless the rules let it be replaced. The save itself never replaces a file
-// it was not told to, so a file that appears meanwhile is kept, and a name the folder's listing
-// does not hold can be tried without looking it up first.
+// else is passed by unless the rules let it be replaced. A file that cannot be read may hold
+// this very tactic, so it ends the search as a failure: neither replaced nor given a second
+// copy beside it. The save itself never replaces a file it was not told to, so a file that
+// appears meanwhile is kept, and a name the folder's listing does not hold can be tried without
+// looking it up first. The names passed by are remembered with the tactics they hold, so that
+// the thousandth Derby.pkm of a collection starts where the one before it stopped.
 TacticResult Collector::writeUnderChosenName(const std::string& match, const FoundTactic& tactic) {
     const std::string stem = Path(match).stem();
-    for (int copy = 1; copy <= kMaxCopies; ++copy) {
-        const std::string name = ChosenTacticFileName(stem, tactic.slot, copy);
-        const std::string file = (m_rules.directory / name).string();
-        if (!m_destination.mayBeTaken(name) || !NameIsTaken(file)) {
+    CopyNames& copies = m_copies[ChosenTacticFileName(stem, tactic.slot, 1, m_nameRoom)];
+    const std::uint64_t fingerprint = FingerprintOf(tactic.block);
+    const auto [first, last] = copies.held.equal_range(fingerprint);
+    for (auto held = first; held != last; ++held) {
+        if (ReadTacticFile(held->second).block == tactic.block) {
+            return copyOf(tactic,
+                          TacticHome{held->second, {}, 0, !m_written.writerOf(Path(held->second))});
+        }
+    }
+    for (int tries = 0; tries < kMaxCopies; ++tries) {
+        const int copy = copies.next;
+        const std::string name = ChosenTacticFileName(stem, tactic.slot, copy, m_nameRoom);
+        std::optional<std::string> held = m_destination.holderOf(name);
+        if (!held) {
+            const std::string file = (m_rules.directory / name).string();
             SaveAttempt attempt = trySave(tactic.block, file, ExistingFile::Keep);
             if (attempt.saved) {
+                copies.passBy(fingerprint, file);
                 return written(tactic, std::move(*attempt.saved));
             }
             // A name the system says is taken while no entry holds it: nothing to pass by.
             if (!attempt.exists || !NameIsTaken(file)) {
                 return failed(tactic, attempt.failure, file);
             }
+            held = name;
         }
-        const NameHolder holder = holderOf(file);
+        // The file under the name the folder holds, which may differ from name in case.
+        const std::string file = (m_rules.directory / *held).string();
+        const TacticFileContent holder = ReadTacticFile(file);
+        if (holder.failure) {
+            return failed(tactic, unreadableHolderMessage(*holder.failure), file);
+        }
         const bool writtenInRun = m_written.writerOf(Path(file)).has_value();
         if (holder.block == tactic.block) {
+            copies.passBy(fingerprint, file);
             return copyOf(tactic, TacticHome{file, {}, 0, !writtenInRun});
         }
         // force replaces what was there before the run, never what the run itself wrote, and
-        // with unique never a distinct tactic.
-        const bool replace = m_rules.force && !writtenInRun && holder.regularFile &&
-                             !(m_rules.unique && holder.block);
+        // with unique nothing at all.
+        const bool replace =
+            m_rules.force && !m_rules.unique && !writtenInRun && holder.regularFile;
         if (replace) {
             SaveAttempt attempt =
                 trySave(tactic.block, file, ExistingFile::Replace, &holder.judged);
             if (attempt.saved) {
+                copies.passBy(fingerprint, file);
                 return written(tactic, std::move(*attempt.saved));
             }
             if (!attempt.exists) {
@@ -215,13 +240,29 @@ TacticResult Collector::writeUnderChosenName(const std::string& match, const Fou
             }
             // Another program's save put something else there since it was judged: that file
             // was put back, and is judged once more as a name held already.
-            if (holderOf(file).block == tactic.block) {
+            const TacticFileContent now = ReadTacticFile(file);
+            if (now.block == tactic.block) {
+                copies.passBy(fingerprint, file);
                 return copyOf(tactic, TacticHome{file, {}, 0, true});
             }
+            copies.passBy(now.block ? std::optional(FingerprintOf(*now.block)) : std::nullopt,
+                          file);
+            continue;
         }
+        copies.passBy(holder.block ? std::optional(FingerprintOf(*holder.block)) : std::nullopt,
+                      file);
     }
-    return failed(tactic, "No free name",
-                  (m_rules.directory / ChosenTacticFileName(stem, tactic.slot, 1)).string());
+    return failed(
+        tactic, "No free name",
+        (m_rules.directory / ChosenTacticFileName(stem, tactic.slot, 1, m_nameRoom)).string());
+}
+
+void Collector::CopyNames::passBy(std::optional<std::uint64_t> fingerprint,
+                                  const std::string& file) {
+    if (fingerprint) {
+        held.emplace(*fingerprint, file);
+    }
+    ++next;
 }
 
 void Collector::count(const TacticResult& result) {

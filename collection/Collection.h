@@ -8,8 +8,10 @@
 // The rules of a collection (docs/using.md, "pkm2tac"): a name the program chooses never fails;
 // where Derby-1.tac is taken by a file holding the same tactic, that tactic is already there;
 // where it is taken by anything else the next free name is taken (Derby-1 (2).tac), except that
-// force without unique replaces a file that was there before the run. unique never replaces a
-// distinct tactic. A name the player chose (output) keeps the desktop program's save rules.
+// force without unique replaces a file that was there before the run. A name held by a file
+// that cannot be read fails: it may hold the very tactic. unique never replaces a file, force
+// or not. A name the player chose (output) keeps the desktop program's save rules, except that
+// with unique force rewrites only a file that holds the same tactic.
 //
 // Never reads the process-wide tactic slots, so a match with one tactic cannot hand on the
 // second tactic of the match before it. Failures of a match or a save are caught and reported
@@ -17,9 +19,11 @@
 // Single-threaded.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FolderNames.h"
@@ -87,15 +91,18 @@ class Collector {
 public:
     explicit Collector(CollectionRules rules);
 
-    // With unique, reads the tactic files of the destination folder, calling onPassedOver for
-    // each file that ends in ".tac" but holds no tactic file. Returns why the folder cannot be
-    // read, or nothing. Called once, before the first match.
-    std::optional<std::string> readDestination(const OnPassedOver& onPassedOver);
+    // With unique, reads the tactic files of the destination folder, telling through calls
+    // which files ending in ".tac" hold no tactic file and which cannot be read (onTactic is
+    // not called). Returns why the folder cannot be read, or nothing. Called once, before the
+    // first match.
+    std::optional<std::string> readDestination(const TacticFolderCalls& calls);
 
     // Scans match and lists or writes its tactics. Tactics captured before a scan fails are
     // still listed or written. mayWrite is asked before each file is written; when it says no,
-    // the match ends there, its remaining tactics neither written nor counted.
-    MatchResult collect(const std::string& match, const std::function<bool()>& mayWrite = {});
+    // the match ends there, its remaining tactics neither written nor counted. onTactic is told
+    // each tactic's result as soon as it is handled, before the next file is written.
+    MatchResult collect(const std::string& match, const std::function<bool()>& mayWrite = {},
+                        const std::function<void(const TacticResult&)>& onTactic = {});
 
     [[nodiscard]] const CollectionCounts& counts() const { return m_counts; }
 
@@ -107,10 +114,22 @@ private:
     TacticResult writeUnderChosenName(const std::string& match, const FoundTactic& tactic);
     void count(const TacticResult& result);
 
+    // The copies of one chosen name (Derby-1.tac, Derby-1 (2).tac, ...): those below next are
+    // taken, the tactic files among them held by fingerprint, to be confirmed by reading.
+    struct CopyNames {
+        int next = 1;
+        std::unordered_multimap<std::uint64_t, std::string> held;
+        // Notes that the name of copy next holds a tactic of this fingerprint (or none) and
+        // moves on to the next copy.
+        void passBy(std::optional<std::uint64_t> fingerprint, const std::string& file);
+    };
+
     CollectionRules m_rules;
     KnownTactics m_known;
     WrittenFiles m_written;
     FolderNames m_destination;  // the names of m_rules.directory
+    std::size_t m_nameRoom;     // UTF-16 units a name in m_rules.directory may take
+    std::unordered_map<std::string, CopyNames> m_copies;  // by the first copy's name
     CollectionCounts m_counts;
 };
 

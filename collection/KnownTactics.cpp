@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "FolderNames.h"
 #include "FolderRead.h"
 #include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
@@ -19,44 +20,61 @@ bool mayBeTacticFile(const FolderEntry& entry) {
     if (!entry.size) {
         return true;
     }
-    return *entry.size >= kTacticFileFixedSize && *entry.size <= kLongestTacticFile &&
+    return *entry.size >= kShortestTacticFile && *entry.size <= kLongestTacticFileRead &&
            *entry.size % 2 == 0;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadTacticFolder(const Path& folder, const OnTacticFile& onTactic,
-                                            const OnPassedOver& onPassedOver) {
+TacticFileContent ReadTacticFile(const std::string& file) {
+    // One byte more than the longest tactic file, so that a longer file shows as one.
+    constexpr std::size_t kLimit = kLongestTacticFileRead + 1;
+    FileStart start = ReadFileStart(file, kLimit);
+    if (start.failure) {
+        return {true, {}, start.failure, {}};
+    }
+    if (!start.bytes) {
+        return {};
+    }
+    std::optional<TacticBlock> block = BlockOfTacticFile(*start.bytes);
+    return {true, block, {}, JudgedContent{std::move(*start.bytes), kLimit}};
+}
+
+std::optional<std::string> ReadTacticFolder(const Path& folder, const TacticFolderCalls& calls) {
     std::vector<FolderEntry> entries;
     const std::optional<std::string> failure = ListFolder(folder, [&](const FolderEntry& entry) {
         if (HasExtension(entry.name, kTacticExtension)) {
             entries.push_back(entry);
         }
     });
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return CaseBlindLess(a.name, b.name);
+    });
     for (const FolderEntry& entry : entries) {
         const std::string file = (folder / entry.name).string();
-        // One byte more than the longest tactic file, so that a longer file shows as one.
-        const auto bytes =
-            mayBeTacticFile(entry) ? ReadFileStart(file, kLongestTacticFile + 1) : std::nullopt;
-        if (const auto block = bytes ? BlockOfTacticFile(*bytes) : std::nullopt) {
-            onTactic(file, *block);
-        } else if (onPassedOver) {
-            onPassedOver(file);
+        const TacticFileContent content =
+            mayBeTacticFile(entry) ? ReadTacticFile(file) : TacticFileContent{};
+        if (content.failure) {
+            if (calls.onUnreadable) {
+                calls.onUnreadable(file, *content.failure);
+            }
+        } else if (content.block) {
+            if (calls.onTactic) {
+                calls.onTactic(file, *content.block);
+            }
+        } else if (calls.onPassedOver) {
+            calls.onPassedOver(file);
         }
     }
     return failure;
 }
 
 std::optional<std::string> KnownTactics::addFolder(const Path& folder,
-                                                   const OnPassedOver& onPassedOver) {
-    return ReadTacticFolder(
-        folder,
-        [&](const std::string& file, const TacticBlock& block) {
-            add(block, TacticHome{file, {}, 0, true});
-        },
-        onPassedOver);
+                                                   const TacticFolderCalls& calls) {
+    return ReadTacticFolder(folder, {[&](const std::string& file, const TacticBlock& block) {
+                                         add(block, TacticHome{file, {}, 0, true});
+                                     },
+                                     calls.onPassedOver, calls.onUnreadable});
 }
 
 void KnownTactics::add(const TacticBlock& block, const TacticHome& home) {

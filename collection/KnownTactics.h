@@ -28,15 +28,35 @@ struct TacticHome {
     bool inFolder = false;  // a file that was in the folder before the run
 };
 
-// Calls onTactic with the path (folder / its name) and block of every regular file of folder (an
-// empty path: the current folder) whose name ends in ".tac" (any case) and that holds a tactic
-// file, in the order of their names; onPassedOver with the path of every other entry whose name
-// ends so (a cut file, a folder, a file the writer did not lay out). Files of another name are
-// not looked at. Returns why the folder cannot be read, or nothing.
+// What reading a folder of tactic files tells, file by file (the file is folder / its name):
+// onTactic the block of every regular file whose name ends in ".tac" (any case) and that is
+// laid out as a tactic file, whoever wrote it; onPassedOver every other entry whose name ends so
+// (a cut file, a folder, a file of another layout); onUnreadable every such file that could not
+// be read, with the cause. Files of another name are not looked at.
 using OnTacticFile = std::function<void(const std::string& file, const TacticBlock& block)>;
 using OnPassedOver = std::function<void(const std::string& file)>;
-std::optional<std::string> ReadTacticFolder(const Path& folder, const OnTacticFile& onTactic,
-                                            const OnPassedOver& onPassedOver);
+using OnUnreadable = std::function<void(const std::string& file, const std::string& cause)>;
+struct TacticFolderCalls {
+    OnTacticFile onTactic;
+    OnPassedOver onPassedOver;
+    OnUnreadable onUnreadable;
+};
+
+// Reads the tactic files of folder (an empty path: the current folder) in the order of their
+// names. Returns why the folder cannot be read, or nothing.
+std::optional<std::string> ReadTacticFolder(const Path& folder, const TacticFolderCalls& calls);
+
+// What the file at a name holds, read as a tactic file: a tactic file's block; a regular file
+// of another layout (block empty); nothing that can be read as a file (regularFile false); or,
+// with failure, a file that could not be read, with the cause. judged holds the bytes the
+// judgement was made on, which a save replacing the file must still find there.
+struct TacticFileContent {
+    bool regularFile = false;
+    std::optional<TacticBlock> block;
+    std::optional<std::string> failure;
+    JudgedContent judged;
+};
+TacticFileContent ReadTacticFile(const std::string& file);
 
 class KnownTactics {
 public:
@@ -46,8 +66,8 @@ public:
     explicit KnownTactics(BlockHash hash = FingerprintOf) : m_hash(hash) {}
 
     // Adds the tactic of every tactic file of folder, as ReadTacticFolder finds them: of two
-    // files with one tactic, the first by name is the one named.
-    std::optional<std::string> addFolder(const Path& folder, const OnPassedOver& onPassedOver);
+    // files with one tactic, the first by name is the one named. calls.onTactic is not called.
+    std::optional<std::string> addFolder(const Path& folder, const TacticFolderCalls& calls);
 
     // Adds block at home, unless it is known already.
     void add(const TacticBlock& block, const TacticHome& home);

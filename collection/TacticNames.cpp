@@ -1,5 +1,7 @@
 #include "TacticNames.h"
 
+#include <algorithm>
+
 #include "velloquin/Path.h"
 #include "velloquin/TacticFile.h"
 #include "velloquin/Utf8.h"
@@ -36,6 +38,25 @@ void dropLastCharacter(std::string& stem) {
     }
 }
 
+// UTF-16 units of a UTF-8 name: two for a character beyond U+FFFF (a four-byte sequence).
+std::size_t utf16Units(std::string_view name) {
+    std::size_t units = 0;
+    for (const char c : name) {
+        if (!IsUtf8Continuation(c)) {
+            units += Utf8LengthAnnouncedBy(c) == 4 ? 2U : 1U;
+        }
+    }
+    return units;
+}
+
+// Windows takes a name whose part before its first dot is a device's (lpt1.final-1.tac) for the
+// device, whatever follows; an underscore there makes it a file's name again.
+void withoutDeviceName(std::string& stem, std::string_view suffix) {
+    if (WhyWindowsRefusesTheFileName(stem + std::string(suffix))) {
+        stem.insert(std::min(stem.find('.'), stem.size()), "_");
+    }
+}
+
 }  // namespace
 
 std::size_t ControlCharacterLength(std::string_view text, std::size_t at) {
@@ -49,7 +70,8 @@ std::size_t ControlCharacterLength(std::string_view text, std::size_t at) {
     return c1 ? 2 : 0;
 }
 
-std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy) {
+std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy,
+                                 std::size_t maxNameUnits) {
     // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an overlapping
     // copy and warns (-Wrestrict).
     std::string suffix = "-";
@@ -59,15 +81,17 @@ std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy)
         suffix += std::to_string(copy);
         suffix += ')';
     }
+    const std::string extension(kTacticExtension);
     std::string stem = cleaned(matchStem);
+    withoutDeviceName(stem, suffix + extension);
     // The writer counts characters as the file stores them (one code each, a byte that is not
     // UTF-8 included), so it is asked rather than counted again here.
-    while (!stem.empty() &&
-           (stem.size() + suffix.size() + kTacticExtension.size() > kMaxChosenNameBytes ||
-            EncodeTacticName(stem + suffix).size() > kMaxTacticNameLength)) {
+    while (!stem.empty() && (stem.size() + suffix.size() + extension.size() > kMaxChosenNameBytes ||
+                             EncodeTacticName(stem + suffix).size() > kMaxTacticNameLength ||
+                             utf16Units(stem + suffix + extension) > maxNameUnits)) {
         dropLastCharacter(stem);
     }
-    return stem + suffix + std::string(kTacticExtension);
+    return stem + suffix + extension;
 }
 
 }  // namespace velloquin

@@ -22,9 +22,13 @@ inline constexpr std::size_t kMaxChosenNameBytes = 255;
 
 // The stem of the file name of copy (1 for the first) of tactic slot of the match whose file
 // name without its extension is matchStem: control characters become spaces, the characters
-// Windows allows in no file name (\ : * ? " < > |) underscores, and the stem is
-// shortened by whole characters so that the tactic name fits the writer's 127 characters and
-// the file name kMaxChosenNameBytes. Returns the file name, ".tac" included.
-std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy);
+// Windows allows in no file name (\ : * ? " < > |) underscores, a device's name before the
+// first dot gets an underscore (lpt1.final: lpt1_.final), and the stem is shortened by whole
+// characters so that the tactic name fits the writer's 127 characters, the file name
+// kMaxChosenNameBytes and, in UTF-16 units, maxNameUnits (what a Windows folder's path leaves of
+// the 259 characters the game opens). The same on every system, so that a collection made on
+// one copies to the other. Returns the file name, ".tac" included.
+std::string ChosenTacticFileName(std::string_view matchStem, int slot, int copy,
+                                 std::size_t maxNameUnits = kMaxChosenNameBytes);
 
 }  // namespace velloquin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FolderNames.h"
 #include "FolderRead.h"
 #include "MatchList.h"
 #include "velloquin/Path.h"
@@ -31,17 +32,17 @@ std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name)
     }
     const std::wstring pattern = foldedCase(WideText(lastPart));
     const Path folder = path.folder();
-    std::vector<std::pair<std::wstring, std::string>> matched;  // folded name, name
+    std::vector<std::string> matched;
     ListFolder(folder, [&](const FolderEntry& entry) {
-        std::wstring folded = foldedCase(WideText(entry.name));
-        if (entry.kind != EntryKind::Other && WildcardMatches(pattern, folded)) {
-            matched.emplace_back(std::move(folded), entry.name);
+        if (entry.kind != EntryKind::Other &&
+            WildcardMatches(pattern, foldedCase(WideText(entry.name)))) {
+            matched.push_back(entry.name);
         }
     });
-    std::sort(matched.begin(), matched.end());
+    std::sort(matched.begin(), matched.end(), CaseBlindLess);
     std::vector<std::string> names;
     names.reserve(matched.size());
-    for (const auto& [folded, entryName] : matched) {
+    for (const std::string& entryName : matched) {
         names.push_back((folder / entryName).string());
     }
     return names;

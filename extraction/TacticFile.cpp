@@ -26,19 +26,6 @@ std::uint32_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
            static_cast<std::uint32_t>(bytes[at + 3]) << 24U;
 }
 
-// count 16-bit units from `at`, each with a zero high byte and, when text is given, text's
-// character as its low byte.
-bool unitsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count,
-             std::string_view text = {}) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[at + 2 * i + 1] != 0 ||
-            (!text.empty() && bytes[at + 2 * i] != static_cast<std::uint8_t>(text[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool zerosAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
     const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(at);
     return std::all_of(start, start + static_cast<std::ptrdiff_t>(count),
@@ -206,19 +193,25 @@ std::vector<std::uint8_t> TacticFileImage(std::span<const std::uint8_t> nameCode
 }
 
 std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file) {
-    if (file.size() < kTacticFileFixedSize || file.size() > kLongestTacticFile ||
+    // Read from the front, each length checked against what is left, so that no length in the
+    // file can send a read past its end.
+    constexpr std::size_t kLengthSize = 4;
+    if (file.size() < kShortestTacticFile || file.size() > kLongestTacticFileRead ||
         !std::equal(kHeader.begin(), kHeader.end(), file.begin())) {
         return std::nullopt;
     }
-    const std::size_t length = wordAt(file, 10);
-    if (file.size() != kTacticFileFixedSize + 2 * length) {
+    const std::size_t nameLength = wordAt(file, kHeader.size());
+    if (nameLength > kMaxTacticNameLength) {
         return std::nullopt;
     }
-    const std::size_t afterName = 14 + 2 * length;
-    if (!unitsAt(file, 14, length) || !zerosAt(file, afterName, 2) ||
-        wordAt(file, afterName + 2) != kPersonName.size() ||
-        !unitsAt(file, afterName + 6, kPersonName.size(), kPersonName) ||
-        !zerosAt(file, afterName + 30, 6)) {
+    const std::size_t afterName = kHeader.size() + kLengthSize + 2 * nameLength;
+    if (file.size() < kShortestTacticFile + 2 * nameLength || !zerosAt(file, afterName, 2)) {
+        return std::nullopt;
+    }
+    const std::size_t personLength = wordAt(file, afterName + 2);
+    if (personLength > kMaxPersonNameLength ||
+        file.size() != kShortestTacticFile + 2 * nameLength + 2 * personLength ||
+        !zerosAt(file, afterName + 2 + kLengthSize + 2 * personLength, 6)) {
         return std::nullopt;
     }
     TacticBlock block{};

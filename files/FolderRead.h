@@ -32,9 +32,16 @@ struct FolderEntry {
 std::optional<std::string> ListFolder(const Path& folder,
                                       const std::function<void(const FolderEntry&)>& onEntry);
 
-// Up to limit bytes from the start of the regular file at path (a core path), links followed;
-// nothing when it is not a regular file or cannot be read.
-std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit);
+// What the start of a file gave: its bytes, or why it could not be read ("permission denied",
+// "another program has the file open"); neither where no regular file is at the path (none, a
+// folder, a device, a FIFO).
+struct FileStart {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<std::string> failure;
+};
+
+// Up to limit bytes from the start of the regular file at path (a core path), links followed.
+FileStart ReadFileStart(const std::string& path, std::size_t limit);
 
 // Whether an entry named path exists: a file, a folder, a link (dangling or not), anything.
 bool NameIsTaken(const std::string& path);
@@ -48,6 +55,11 @@ std::optional<std::string> WhyNotAFolder(const std::string& folder);
 // Why the match at path cannot be opened for reading: "no such file", "permission denied", "a
 // folder", ...; nothing when no cause can be found.
 std::optional<std::string> WhyCannotOpen(const std::string& path);
+
+// How many UTF-16 units a file name in folder may take so that the file's path, made absolute,
+// fits the 259 characters the game can open: on Windows, where paths are measured so; elsewhere
+// no limit (SIZE_MAX).
+std::size_t FileNameRoom(const Path& folder);
 
 // The size of the file at path, links followed; nothing when it cannot be found.
 std::optional<std::uint64_t> FileSizeOf(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "FileCalls.h"
 #include "FolderRead.h"
@@ -73,33 +74,46 @@ std::optional<std::string> ListFolder(const Path& folder,
 }
 
 // Opened without blocking and checked after opening, so that a FIFO or a device put in place
-// of a tactic file is passed over instead of holding the run up.
-std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
+// of a tactic file is passed over instead of holding the run up. A name that is gone by the
+// time it is opened holds nothing; any other failure is the file's, with its cause.
+FileStart ReadFileStart(const std::string& path, std::size_t limit) {
     const int fd = Calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENXIO) {
+            return {};
+        }
+        return {{}, causeOf(errno, "no such file")};
     }
     struct stat status {};
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (Calls().fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    FileStart start;
+    if (Calls().fstat(fd, &status) != 0) {
+        start.failure = causeOf(errno, "no such file");
+    } else if (S_ISREG(status.st_mode)) {
         // No read past the size the file has: one read each for a folder of tactic files.
         const std::size_t wanted = std::min(limit, static_cast<std::size_t>(status.st_size));
-        bytes.emplace(wanted);
+        std::vector<std::uint8_t> bytes(wanted);
         std::size_t done = 0;
         while (done < wanted) {
-            const ssize_t count = Calls().read(fd, bytes->data() + done, wanted - done);
+            const ssize_t count = Calls().read(fd, bytes.data() + done, wanted - done);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
-            if (count <= 0) {
+            if (count < 0) {
+                start.failure = causeOf(errno, "no such file");
+                break;
+            }
+            if (count == 0) {
                 break;
             }
             done += static_cast<std::size_t>(count);
         }
-        bytes->resize(done);
+        if (!start.failure) {
+            bytes.resize(done);
+            start.bytes = std::move(bytes);
+        }
     }
     Calls().close(fd);
-    return bytes;
+    return start;
 }
 
 bool NameIsTaken(const std::string& path) {
@@ -140,6 +154,10 @@ std::optional<std::string> WhyCannotOpen(const std::string& path) {
     }
     Calls().close(fd);
     return std::nullopt;
+}
+
+std::size_t FileNameRoom(const Path& /*folder*/) {
+    return SIZE_MAX;
 }
 
 std::optional<std::uint64_t> FileSizeOf(const std::string& path) {

@@ -110,10 +110,12 @@ std::optional<std::string> ListFolder(const Path& folder,
     return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
+// A name that is gone by the time it is opened, or a folder, holds nothing; any other failure
+// is the file's, with its cause (another program holding it without read sharing above all).
+FileStart ReadFileStart(const std::string& path, std::size_t limit) {
     const std::optional<std::wstring> widePath = WidePath(path);
     if (!widePath) {
-        return std::nullopt;
+        return {};
     }
     // A tactic file another program holds without read sharing is waited for (RetryWin.h).
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -124,23 +126,35 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, 
         return file != INVALID_HANDLE_VALUE;
     });
     if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || IsFolder(path)) {
+            return {};
+        }
+        return {{}, causeOf(error, "no such file")};
     }
-    std::optional<std::vector<std::uint8_t>> bytes;
+    FileStart start;
     if (GetFileType(file) == FILE_TYPE_DISK) {
-        bytes.emplace(limit);
+        std::vector<std::uint8_t> bytes(limit);
         std::size_t done = 0;
-        DWORD count = 0;
-        while (done < limit &&
-               ReadFile(file, bytes->data() + done, static_cast<DWORD>(limit - done), &count,
-                        nullptr) != FALSE &&
-               count > 0) {
+        while (done < limit) {
+            DWORD count = 0;
+            if (ReadFile(file, bytes.data() + done, static_cast<DWORD>(limit - done), &count,
+                         nullptr) == FALSE) {
+                start.failure = causeOf(GetLastError(), "no such file");
+                break;
+            }
+            if (count == 0) {
+                break;
+            }
             done += count;
         }
-        bytes->resize(done);
+        if (!start.failure) {
+            bytes.resize(done);
+            start.bytes = std::move(bytes);
+        }
     }
     CloseHandle(file);
-    return bytes;
+    return start;
 }
 
 bool NameIsTaken(const std::string& path) {
@@ -170,6 +184,18 @@ std::optional<std::string> WhyNotAFolder(const std::string& folder) {
                std::to_string(kMaxGamePathLength) + " characters the game can open";
     }
     return std::nullopt;
+}
+
+// Measured with a one-character name in the folder, so that the separator is counted as the
+// path will hold it (none added behind "C:\\"). The length GetFullPathNameW asks for counts the
+// terminating null.
+std::size_t FileNameRoom(const Path& folder) {
+    const std::size_t length = fullPathLength((folder / "x").string());
+    if (length == 0) {
+        return SIZE_MAX;
+    }
+    const std::size_t withoutName = length - 2;
+    return withoutName >= kMaxGamePathLength ? 0 : kMaxGamePathLength - withoutName;
 }
 
 std::optional<std::string> WhyCannotOpen(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 #include <filesystem>
 #include <map>
@@ -90,8 +91,9 @@ void MakeCollection(const TempDir& dir) {
 // How often each tactic is in a tactic file of folder, by its block's fill.
 std::map<std::uint8_t, int> TacticsIn(const std::string& folder) {
     std::map<std::uint8_t, int> count;
-    ReadTacticFolder(Path(folder),
-                     [&](const std::string&, const TacticBlock& block) { ++count[block[2]]; }, {});
+    ReadTacticFolder(
+        Path(folder),
+        {[&](const std::string&, const TacticBlock& block) { ++count[block[2]]; }, {}, {}});
     return count;
 }
 
@@ -193,23 +195,57 @@ TEST(Collection, HoldsEachDistinctTacticOnceAndASecondRunWritesNothing) {
     }
 }
 
-// A match may be named on Linux as its tactic file may not be on Windows, where the game is.
+// A match may be named on Linux as its tactic file may not be on Windows, where the game is: the
+// chosen name is made safe the same way on both systems, and fits what a Windows folder's path
+// leaves of the 259 characters the game opens.
 TEST(Collection, ChosenNamesHoldNothingWindowsRefuses) {
+    constexpr std::size_t kAny = 255;
     const struct {
         const char* stem;
         int slot;
         int copy;
+        std::size_t room;
         const char* chosen;
     } cases[] = {
-        {"Derby", 1, 1, "Derby-1.tac"},
-        {"Derby: Final?", 2, 1, "Derby_ Final_-2.tac"},
-        {"a<b>|\"*\\", 1, 3, "a_b_____-1 (3).tac"},
-        {"new\nline\t", 1, 1, "new line -1.tac"},
+        {"Derby", 1, 1, kAny, "Derby-1.tac"},
+        {"Derby: Final?", 2, 1, kAny, "Derby_ Final_-2.tac"},
+        {"a<b>|\"*\\", 1, 3, kAny, "a_b_____-1 (3).tac"},
+        {"new\nline\t", 1, 1, kAny, "new line -1.tac"},
+        {"lpt1.final", 1, 1, kAny, "lpt1_.final-1.tac"},
+        {"CON.x.y", 2, 1, kAny, "CON_.x.y-2.tac"},
+        {"com1 .x", 1, 1, kAny, "com1 _.x-1.tac"},
+        {"ConOut$.log", 1, 2, kAny, "ConOut$_.log-1 (2).tac"},
+        {"lpt\xC2\xB9.b", 1, 1, kAny, "lpt\xC2\xB9_.b-1.tac"},  // LPT¹
+        {"nul", 1, 1, kAny, "nul-1.tac"},  // the suffix makes it a file's name already
+        {"Derby. .", 1, 1, kAny, "Derby. .-1.tac"},
+        {"Derbyshire", 1, 2, 15, "Derby-1 (2).tac"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         1, 1, 8, "a-1.tac"},  // 😀 takes two UTF-16 units
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         1, 1, 9, "a\xF0\x9F\x98\x80-1.tac"},
+        {"Derby", 1, 1, 5, "-1.tac"},  // no room at all: the save says why
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChosenTacticFileName(c.stem, c.slot, c.copy), c.chosen) << c.stem;
+        EXPECT_EQ(ChosenTacticFileName(c.stem, c.slot, c.copy, c.room), c.chosen) << c.stem;
         EXPECT_EQ(WhyWindowsRefusesTheFileName(c.chosen), std::nullopt) << c.chosen;
     }
+}
+
+// A thousand and more matches of one name each get a free name.
+TEST(Collection, ChosenNamesGoOnBeyondAThousandCopies) {
+    const TempDir dir;
+    WriteBytes(dir / "Derby.pkm", MatchOf(BlocksInARow({BlockOf(0x11)})));
+    fs::create_directory(dir.path() / "out");
+    WriteBytes(dir / "out/Derby-1.tac", Bytes(10, 'x'));
+    for (int copy = 2; copy <= 1100; ++copy) {
+        WriteBytes(dir / ("out/Derby-1 (" + std::to_string(copy) + ").tac"), Bytes(10, 'x'));
+    }
+    const ProgramResult result = RunPkm2tacInProcess({"-d", "out", "Derby.pkm"}, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(dir / "out/Derby-1 (1101).tac"), ImageFor("Derby-1 (1101)", BlockOf(0x11)));
 }
 
 TEST(Collection, WithoutUniqueTheChosenNamesStillNeverFail) {
@@ -313,54 +349,181 @@ TEST(Collection, DuplicatesListsTheFilesThatHoldOneTacticAndChangesNothing) {
     EXPECT_EQ(withMatch.status, 2);
 }
 
-TEST(MatchList, AFolderStandsForItsMatchesInTheOrderOfTheirNames) {
+// One order, whatever the case of the names: ASCII letters without case, then bytes.
+TEST(MatchList, AFolderStandsForItsMatchesInOneCaseBlindOrder) {
     const TempDir dir;
     for (const char* folder : {"saves/2005/Cup", "saves/2006"}) {
         fs::create_directories(dir.path() / folder);
     }
     for (const std::string name :
          {"saves/b.pkm", "saves/A.PKM", "saves/2006/z.pkm", "saves/2005/Cup/y.pkm",
-          "saves/2005/x.Pkm", "saves/notes.txt", "saves/2005/pkm"}) {
+          "saves/2005/x.Pkm", "saves/notes.txt", "saves/2005/pkm", "saves/Week 2.pkm",
+          "saves/a b.pkm", "saves/_x.pkm", "saves/week 1.pkm"}) {
         WriteBytes(dir / name, {});
     }
     const ScopedCurrentFolder inDir(dir.path());
     std::vector<MatchListProblem> problems;
     const std::vector<std::string> matches =
-        FindMatches({"saves", "named.txt"}, false,
+        FindMatches({}, {"saves", "named.txt"},
                     [&](const MatchListProblem& problem) { problems.push_back(problem); });
-    EXPECT_EQ(matches,
-              (std::vector<std::string>{Native("saves/2005/Cup/y.pkm"), Native("saves/2005/x.Pkm"),
-                                        Native("saves/2006/z.pkm"), Native("saves/A.PKM"),
-                                        Native("saves/b.pkm"), "named.txt"}));
+    EXPECT_EQ(matches, (std::vector<std::string>{
+                           Native("saves/2005/Cup/y.pkm"), Native("saves/2005/x.Pkm"),
+                           Native("saves/2006/z.pkm"), Native("saves/_x.pkm"),
+                           Native("saves/a b.pkm"), Native("saves/A.PKM"), Native("saves/b.pkm"),
+                           Native("saves/week 1.pkm"), Native("saves/Week 2.pkm"), "named.txt"}));
     EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(CaseBlindLess("A.PKM", "a.pkm"));  // equal without case: by bytes
+    EXPECT_FALSE(CaseBlindLess("a.pkm", "A.PKM"));
 }
 
-TEST(MatchList, ReadsNamesOneALineOrEndedByNul) {
+// A match reached again, in any spelling, by a folder given too or through a list, is read once,
+// where it was first met.
+TEST(MatchList, EachMatchOnceInTheOrderOfFirstMention) {
+    const TempDir dir;
+    fs::create_directories(dir.path() / "saves/2006-07");
+    for (const char* name : {"saves/2006-07/a.pkm", "saves/2006-07/b.pkm", "saves/c.pkm"}) {
+        WriteBytes(dir / name, {});
+    }
+    const ScopedCurrentFolder inDir(dir.path());
+    const std::vector<std::string> matches =
+        FindMatches({Native("saves/2006-07/b.pkm"), Native("saves/2006-07"),
+                     Native("./saves/2006-07/"), "saves", "missing.pkm"},
+                    {Native("saves/c.pkm"), Native("./saves/2006-07/a.pkm"), "missing.pkm"},
+                    [](const MatchListProblem&) {});
+    EXPECT_EQ(matches, (std::vector<std::string>{Native("saves/2006-07/b.pkm"),
+                                                 Native("saves/2006-07/a.pkm"),
+                                                 Native("saves/c.pkm"), "missing.pkm"}));
+}
+
+// A list of matches as Linux tools, cmd and PowerShell write one, read a line at a time.
+TEST(MatchList, ReadsNamesOneALineOrEndedByNulInUtf8OrUtf16) {
+    const std::string derbyEte = "Derby \xC3\xA9t\xC3\xA9.pkm";  // "Derby été.pkm"
+    const std::string longLine(kMaxListedNameBytes + 1, 'x');
     const struct {
         const char* why;
         std::string list;
         bool nul;
         std::vector<std::string> names;
+        std::vector<std::string> problems;
+        bool failed;
     } cases[] = {
-        {"lines", "a.pkm\nb c.pkm\n", false, {"a.pkm", "b c.pkm"}},
-        {"no newline at the end", "a.pkm\nb.pkm", false, {"a.pkm", "b.pkm"}},
+        {"lines", "a.pkm\nb c.pkm\n", false, {"a.pkm", "b c.pkm"}, {}, false},
+        {"no newline at the end", "a.pkm\nb.pkm", false, {"a.pkm", "b.pkm"}, {}, false},
         {"Windows lines, a byte order mark",
          "\xEF\xBB\xBF"
          "a.pkm\r\nb.pkm\r\n",
          false,
-         {"a.pkm", "b.pkm"}},
-        {"empty lines skipped", "\n\na.pkm\n\n", false, {"a.pkm"}},
+         {"a.pkm", "b.pkm"},
+         {},
+         false},
+        {"empty lines skipped", "\n\na.pkm\n\n", false, {"a.pkm"}, {}, false},
         {"NUL-separated, a newline in a name",
          std::string("new\nline.pkm\0b.pkm\0", 19),
          true,
-         {"new\nline.pkm", "b.pkm"}},
-        {"nothing", "", false, {}},
+         {"new\nline.pkm", "b.pkm"},
+         {},
+         false},
+        {"nothing", "", false, {}, {}, false},
+        // U+FEC0 begins with two bytes of the UTF-8 mark.
+        {"a name that starts like a mark",
+         "\xEF\xBB\x80.pkm\n",
+         false,
+         {"\xEF\xBB\x80.pkm"},
+         {},
+         false},
+        {"UTF-16, little-endian (cmd /u, PowerShell 5.1)",
+         std::string("\xFF\xFE"
+                     "D\0e\0r\0b\0y\0 \0\xE9\0t\0\xE9\0.\0p\0k\0m\0\r\0\n\0"
+                     "\x0A\x01.\0p\0k\0m\0\r\0\n\0",
+                     46),
+         false,
+         {derbyEte, "\xC4\x8A.pkm"},  // U+010A holds the byte of a newline
+         {},
+         false},
+        {"UTF-16, big-endian, a character beyond U+FFFF",
+         std::string("\xFE\xFF\xD8\x3D\xDE\x00\0.\0p\0k\0m\0\n", 16),
+         false,
+         {"\xF0\x9F\x98\x80.pkm"},
+         {},
+         false},
+        {"UTF-16 with a surrogate alone",
+         std::string("\xFF\xFE"
+                     "a\0\n\0\x00\xD8\n\0b\0\n\0",
+                     14),
+         false,
+         {"a", "b"},
+         {"line 2"},
+         false},
+        {"UTF-16, NUL-separated",
+         std::string("\xFF\xFE"
+                     "a\0\0\0b\0\0\0",
+                     10),
+         true,
+         {"a", "b"},
+         {},
+         false},
+        {"a line too long to be a name",
+         "a.pkm\n" + longLine + "\nb.pkm\n",
+         false,
+         {"a.pkm"},
+         {},
+         true},
+        {"the longest name",
+         std::string(kMaxListedNameBytes, 'x'),
+         false,
+         {std::string(kMaxListedNameBytes, 'x')},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::istringstream list(c.list);
-        EXPECT_EQ(ReadNameList(list, c.nul), c.names);
+        const ListedNames listed = ReadNameList(list, c.nul);
+        EXPECT_EQ(listed.names, c.names);
+        std::vector<std::string> problems;
+        for (const MatchListProblem& problem : listed.problems) {
+            problems.push_back(problem.name);
+        }
+        EXPECT_EQ(problems, c.problems);
+        EXPECT_EQ(listed.failure.has_value(), c.failed);
     }
+}
+
+// pkm2tac's words for a list: a name that cannot be read by its line, a list that is none at once.
+TEST(MatchList, Pkm2tacSaysWhichLineOfAListIsNoName) {
+    const TempDir dir;
+    WriteBytes(dir / "a.pkm", MatchOf(BlocksInARow({BlockOf(0x11)})));
+    const std::string a16(
+        "\xFF\xFE"
+        "a\0.\0p\0k\0m\0\n\0\x00\xD8\n\0",
+        18);
+    WriteBytes(dir / "utf16.txt", Bytes(a16.begin(), a16.end()));
+    const std::string tooLong = "a.pkm\n" + std::string(kMaxListedNameBytes + 1, 'x') + "\n";
+    WriteBytes(dir / "long.txt", Bytes(tooLong.begin(), tooLong.end()));
+    const ProgramResult utf16 = RunPkm2tacInProcess({"-l", "-T", "utf16.txt"}, dir.path());
+    EXPECT_EQ(utf16.err, "pkm2tac: utf16.txt: line 2: the name is not valid UTF-16.\n");
+    EXPECT_EQ(utf16.out.substr(0, 20), "a.pkm: tactic 1 at o");
+    EXPECT_EQ(utf16.status, 1);
+    const ProgramResult tooLongRun = RunPkm2tacInProcess({"-l", "-T", "long.txt"}, dir.path());
+    EXPECT_EQ(tooLongRun.err,
+              "pkm2tac: long.txt: line 2 is longer than the 32768 bytes a name may take.\n");
+    EXPECT_EQ(tooLongRun.out, "");
+    EXPECT_EQ(tooLongRun.status, 1);
+}
+
+// An endless input (pkm2tac -T /dev/zero) ends at the limit of the whole list, with words.
+TEST(MatchList, AnEndlessListEndsAtItsLimit) {
+    class Endless : public std::streambuf {
+        std::array<char, 4096> m_zeros{};
+        int_type underflow() override {
+            setg(m_zeros.data(), m_zeros.data(), m_zeros.data() + m_zeros.size());
+            return 0;
+        }
+    } endless;
+    std::istream list(&endless);
+    const ListedNames listed = ReadNameList(list, true);
+    EXPECT_TRUE(listed.names.empty());
+    EXPECT_EQ(listed.failure, "the list is longer than the 256 MiB a list of names may take");
 }
 
 TEST(MatchList, WildcardsMatchAnyRunAndAnyOneCharacter) {
@@ -395,26 +558,52 @@ TEST(MatchList, WildcardsMatchAnyRunAndAnyOneCharacter) {
 
 // A name the listing calls free is tried without a look-up, so it must be one no file holds:
 // names differing in case, or in a character beyond ASCII, count as taken.
-TEST(FolderNames, CallsANameFreeOnlyWhereTheListingHoldsNoneLikeIt) {
+// A name is free only where no name of the folder or of the run equals it case-blind, so that
+// the folder copies to Windows or a FAT stick with nothing lost.
+TEST(FolderNames, CallsANameFreeOnlyWhereNoNameEqualsItCaseBlind) {
     const TempDir dir;
     WriteBytes(dir / "Derby-1.tac", {});
-    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});  // "Müller-1.tac"
+    WriteBytes(dir / "M\xC3\xBCller-1.tac", {});                             // "Müller-1.tac"
+    WriteBytes(dir / "\xD0\x94\xD0\xB5\xD1\x80\xD0\xB1\xD0\xB8-1.tac", {});  // "Дерби-1.tac"
     FolderNames names{Path(Utf8FromPath(dir.path()))};
     const struct {
         const char* name;
-        bool mayBeTaken;
+        std::optional<std::string> holder;
     } cases[] = {
-        {"Derby-1.tac", true},         {"DERBY-1.TAC", true},
-        {"M\xC3\xA4ller-1.tac", true},  // "Mäller-1.tac"
-        {"Derby-2.tac", false},        {"Derby-1 (2).tac", false},
+        {"Derby-1.tac", "Derby-1.tac"},
+        {"DERBY-1.TAC", "Derby-1.tac"},
+        {"M\xC3\x9CLLER-1.tac", "M\xC3\xBCller-1.tac"},  // "MÜLLER-1.tac"
+        {"\xD0\xB4\xD0\x95\xD0\xA0\xD0\x91\xD0\x98-1.TAC",
+         "\xD0\x94\xD0\xB5\xD1\x80\xD0\xB1\xD0\xB8-1.tac"},  // "дЕРБИ-1.TAC"
+        {"M\xC3\xA4ller-1.tac", std::nullopt},               // "Mäller-1.tac"
+        {"Derby-2.tac", std::nullopt},
+        {"Derby-1 (2).tac", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(names.mayBeTaken(c.name), c.mayBeTaken) << c.name;
+        EXPECT_EQ(names.holderOf(c.name), c.holder) << c.name;
     }
     names.note("Derby-2.tac");
-    EXPECT_TRUE(names.mayBeTaken("derby-2.tac"));
+    EXPECT_EQ(names.holderOf("derby-2.tac"), "Derby-2.tac");
     FolderNames unreadable{Path(Utf8FromPath(dir.path() / "missing"))};
-    EXPECT_TRUE(unreadable.mayBeTaken("Derby-2.tac"));
+    EXPECT_EQ(unreadable.holderOf("Derby-2.tac"), std::nullopt);
+}
+
+// On a system whose names keep case, a chosen name one differing only in case holds is passed
+// by, or is the tactic already there when it holds the same one.
+TEST(Collection, AChosenNameIsTakenByANameThatDiffersOnlyInCase) {
+    const TempDir dir;
+    WriteBytes(dir / "Derby.pkm", MatchOf(BlocksInARow({BlockOf(0x11), BlockOf(0x22)})));
+    fs::create_directory(dir.path() / "out");
+    WriteBytes(dir / "out/derby-1.tac", Bytes(10, 'x'));
+    WriteBytes(dir / "out/DERBY-2.TAC", ImageFor("DERBY-2", BlockOf(0x22)));
+    const ProgramResult result = RunPkm2tacInProcess({"-d", "out", "Derby.pkm"}, dir.path());
+    EXPECT_EQ(result.out,
+              Native("Derby.pkm: tactic 1 -> out/Derby-1 (2).tac (tactic name \"Derby-1 "
+                     "(2)\")\nDerby.pkm: tactic 2 is the same as out/DERBY-2.TAC, "
+                     "not written\n"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(FilesUnder(dir.path() / "out"),
+              (std::vector<std::string>{"DERBY-2.TAC", "Derby-1 (2).tac", "derby-1.tac"}));
 }
 
 }  // namespace

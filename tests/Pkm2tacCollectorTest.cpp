@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "Pkm2tacRuns.h"
 #include "ProgressLine.h"
 #include "SaveFixtures.h"
+#include "ScopedCurrentFolder.h"
 #include "TempDir.h"
 
 namespace velloquin {
@@ -82,12 +84,13 @@ Bytes WithByte(Bytes file, std::ptrdiff_t at, std::uint8_t value) {
     return file;
 }
 
-TEST(BlockOfTacticFile, TakesOnlyFilesLaidOutAsTheWriterWritesThem) {
+TEST(BlockOfTacticFile, TakesEveryFileLaidOutAsATacticFileWhoeverWroteIt) {
     const TacticBlock block = BlockOf(0x42, 3);
     const Bytes good = ImageFor("Derby-1", block);  // L = 7: name at 14, person name at 34
     Bytes longer = good;
     longer.push_back(0);
     const Bytes shorter(good.begin(), good.end() - 1);
+    const std::u16string longest(127, u'n');
     const struct {
         const char* why;
         Bytes file;
@@ -96,16 +99,23 @@ TEST(BlockOfTacticFile, TakesOnlyFilesLaidOutAsTheWriterWritesThem) {
         {"as written", good, true},
         {"the empty name", ImageFor("", block), true},
         {"the longest name", ImageFor(std::string(127, 'n'), block), true},
+        {"the game's own person name", TacticFileWrittenElsewhere(u"Derby", u"Ana Lima", block),
+         true},
+        {"no person name", TacticFileWrittenElsewhere(u"Derby", u"", block), true},
+        {"both names empty", TacticFileWrittenElsewhere(u"", u"", block), true},
+        {"both names as long as may be", TacticFileWrittenElsewhere(longest, longest, block), true},
+        {"names in 16-bit characters", TacticFileWrittenElsewhere(u"Дерби", u"Жорж", block), true},
+        {"a tactic name of 128", TacticFileWrittenElsewhere(longest + u'n', u"", block), false},
+        {"a person name of 128", TacticFileWrittenElsewhere(u"", longest + u'n', block), false},
         {"a byte too many", longer, false},
         {"a byte too few", shorter, false},
         {"nothing", {}, false},
         {"another header", WithByte(good, 2, 'C'), false},
         {"a length that does not fit the size", WithByte(good, 10, 8), false},
         {"a length beyond 32 bits' low byte", WithByte(good, 13, 1), false},
-        {"a name character with a high byte", WithByte(good, 15, 1), false},
         {"no zeros behind the name", WithByte(good, 28, 1), false},
-        {"another person name length", WithByte(good, 30, 13), false},
-        {"another person name", WithByte(good, 34, 'q'), false},
+        {"a person name length that does not fit the size", WithByte(good, 30, 13), false},
+        {"a person name length beyond its low byte", WithByte(good, 33, 1), false},
         {"a byte in the six zeros", WithByte(good, 58, 1), false},
         {"the block itself may hold anything", WithByte(good, -1, 0xFF), true},
     };
@@ -281,11 +291,36 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
          "",
          0,
          {{"c-1 (2).tac", 0x11}}},
-        {"with --force a file that is no tactic is replaced",
+        {"with --force too a file that is no tactic is kept",
          {"-fu", "c.pkm"},
          {{"c-1.tac", kNotATactic}},
-         Wrote("c.pkm", 1, "c-1.tac"),
+         Wrote("c.pkm", 1, "c-1 (2).tac"),
          "pkm2tac: c-1.tac: not a tactic file, passed over.\n",
+         0,
+         {{"c-1 (2).tac", 0x11}}},
+        {"a tactic file another program wrote, another person name in it, is a tactic file",
+         {"-u", "-d", "out", "a.pkm", "c.pkm"},
+         {{"out/Game.tac", TacticFileWrittenElsewhere(u"Derby", u"Ana Lima", BlockOf(0x11))},
+          {"out/a-2.tac", TacticFileWrittenElsewhere(u"Дерби", u"", BlockOf(0x99))}},
+         Same("a.pkm", 1, out + "Game.tac") + Wrote("a.pkm", 2, out + "a-2 (2).tac") +
+             Same("c.pkm", 1, out + "Game.tac"),
+         PassedOver(out + "folder.tac") +
+             "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found: "
+             "1 written, 2 already in the folder, 0 repeated in this run, 0 failed.\n",
+         0,
+         {{"out/a-2 (2).tac", 0x22}}},
+        {"with --force another program's file of another tactic is kept",
+         {"-fu", "c.pkm"},
+         {{"c-1.tac", TacticFileWrittenElsewhere(u"c-1", u"Ana Lima", BlockOf(0x99))}},
+         Wrote("c.pkm", 1, "c-1 (2).tac"),
+         "",
+         0,
+         {{"c-1 (2).tac", 0x11}}},
+        {"without --unique, --force replaces a file that is no tactic",
+         {"-f", "c.pkm"},
+         {{"c-1.tac", kNotATactic}},
+         Wrote("c.pkm", 1, "c-1.tac"),
+         "",
          0,
          {{"c-1.tac", 0x11}}},
         {"without --unique every copy is written",
@@ -309,6 +344,15 @@ TEST(Pkm2tacUnique, WritesEachDistinctTacticOnceAcrossMatchesAndTheFolder) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
+        // What was there is there still, unless the case writes over it.
+        for (const Existing& file : c.existing) {
+            const bool writtenOver =
+                std::any_of(c.written.begin(), c.written.end(),
+                            [&](const Written& w) { return w.path == file.path; });
+            if (!writtenOver) {
+                EXPECT_EQ(ReadBytes(dir / file.path), file.bytes) << file.path;
+            }
+        }
         std::vector<std::string> expected = before;
         for (const Written& file : c.written) {
             EXPECT_EQ(ReadBytes(dir / file.path),
@@ -400,6 +444,51 @@ TEST(Pkm2tacUnique, CannotNameItsOwnFile) {
               "pkm2tac: --output cannot be used with --unique.\n"
               "Try 'pkm2tac --help' for more information.\n");
     EXPECT_EQ(result.status, 2);
+}
+
+// A run the user ends (Ctrl+C, kill, a closed console) stops before the next file is written:
+// each file written has its line, which reached standard output before the next save began, and
+// the last line says the run was interrupted.
+TEST(Pkm2tacInterrupted, StopsBetweenFilesWithALineForEachFileWritten) {
+    const struct {
+        std::size_t linesBefore;  // the run is interrupted once standard output holds these
+        const char* last;
+    } cases[] = {
+        {0, "pkm2tac: interrupted after 0 of 3 matches.\n"},
+        {1, "pkm2tac: interrupted after 1 of 3 matches.\n"},
+        {3, "pkm2tac: interrupted after 2 of 3 matches.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linesBefore);
+        const TempDir dir;
+        MakeMatches(dir);
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        Terminals terminals;
+        terminals.interrupted = [&] {
+            const std::string text = out.str();
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >=
+                   c.linesBefore;
+        };
+        const ScopedCurrentFolder inDir(dir.path());
+        const int status =
+            RunPkm2tac({"-d", "out", "a.pkm", "b.pkm", "c.pkm"}, in, out, err, terminals);
+        EXPECT_EQ(status, kExitInterrupted);
+        const std::vector<std::string> written = FilesUnder(dir.path() / "out");
+        ASSERT_EQ(written.size(), c.linesBefore);
+        std::istringstream lines(out.str());
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            ASSERT_LT(count, written.size());
+            EXPECT_NE(line.find(" -> out" + kSep + written[count] + " "), std::string::npos)
+                << line;
+        }
+        EXPECT_EQ(count, written.size());
+        const std::string shown = err.str();
+        ASSERT_GE(shown.size(), std::string(c.last).size());
+        EXPECT_EQ(shown.substr(shown.size() - std::string(c.last).size()), c.last) << shown;
+    }
 }
 
 TEST(Pkm2tacSummary, EndsARunOverMoreThanOneMatchUnlessQuiet) {

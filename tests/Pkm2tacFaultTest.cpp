@@ -108,6 +108,48 @@ TEST(Pkm2tacFaults, AMatchTheCallerMayNotReadSaysSo) {
     EXPECT_EQ(err, "pkm2tac: locked.pkm: Cannot open file locked.pkm; permission denied.\n");
 }
 
+// A tactic file the caller may not read could hold any tactic: it is a failure with its cause,
+// never replaced, and no second copy of a tactic whose name it holds is written beside it.
+TEST(Pkm2tacFaults, ATacticFileTheCallerMayNotReadIsAFailureNeverReplacedNorCopied) {
+    const TacticBlock first = BlockOf(1);
+    const Bytes locked = ImageFor("a-1", first);
+    const std::string denied = "out/a-1.tac: cannot be read; permission denied.\n";
+    const std::string tacticDenied =
+        "pkm2tac: a.pkm: out/a-1.tac: cannot be read to tell what it holds; permission denied.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-qu", "-d", "out", "a.pkm"}, "pkm2tac: " + denied + tacticDenied},
+        {{"-qfu", "-d", "out", "a.pkm"}, "pkm2tac: " + denied + tacticDenied},
+        {{"-q", "-d", "out", "a.pkm"}, tacticDenied},
+        {{"-qf", "-d", "out", "a.pkm"}, tacticDenied},
+        {{"--duplicates", "out"},
+         "pkm2tac: " + denied +
+             "pkm2tac: 0 tactic files read; 0 tactics are in more than one (0 files).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const TempDir dir;
+        WriteBytes(dir / "a.pkm", MatchOf(BlocksInARow({first, BlockOf(2)})));
+        fs::create_directory(dir.path() / "out");
+        GiveToUnprivileged(dir / "out");
+        WriteBytes(dir / "out/a-1.tac", locked);
+        ::chmod((dir / "out/a-1.tac").c_str(), 0);
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string shown = OutputAsUnprivileged([&] {
+            const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
+            return result.err + "exit " + std::to_string(result.status);
+        });
+        EXPECT_EQ(shown, c.err + "exit 1");
+        EXPECT_EQ(ReadBytes(dir / "out/a-1.tac"), locked);
+        const std::vector<std::string> expected =
+            c.args[0] == "--duplicates" ? std::vector<std::string>{"a-1.tac"}
+                                        : std::vector<std::string>{"a-1.tac", "a-2.tac"};
+        EXPECT_EQ(FilesUnder(dir.path() / "out"), expected);
+    }
+}
+
 TEST(Pkm2tacFaults, ListsOffsetsBeyondFourGibibytesExactly) {
     const TempDir dir;
     const Bytes tail = MatchOf(BlocksInARow({BlockOf(1)}));
@@ -147,6 +189,8 @@ TEST(Pkm2tacFaults, OddMatchNamesGiveTacticFilesOfTheSameNameOrOneTheGameTakes) 
         {longStem, std::string(125, 'x') + "-1"},
         // 140 characters in 150 bytes: cut between whole characters, to 125 of them.
         {longWide, longWide.substr(0, 70 + 2 * 10 + 45) + "-1"},
+        {"lpt1.final", "lpt1_.final-1"},
+        {"Con .x", "Con _.x-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);

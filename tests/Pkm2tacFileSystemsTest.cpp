@@ -141,8 +141,8 @@ TEST(Pkm2tacFileSystems, FoldersAndFileSystemsThatRefusePartsOfASave) {
 
 // Where names ignore case and inode numbers change from one look-up to the next (exFAT through
 // FUSE), Derby-1.tac and derby-1.tac are one file, which no identity shows, so the second match's
-// tactics take the next free names even with --force; where names keep their case (ext4) they
-// are two files.
+// tactics take the next free names even with --force; where names keep their case (ext4) the
+// same names are chosen, so that the folder copies to Windows or a FAT stick with nothing lost.
 TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
     const std::vector<std::string> copies = {"Derby-1.tac", "Derby-2.tac", "derby-1 (2).tac",
                                              "derby-2 (2).tac"};
@@ -153,7 +153,7 @@ TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
     } cases[] = {
         {"exFAT", ImageKind::FuseExfat, copies},
         {"FAT", ImageKind::FuseFat, copies},
-        {"ext4", ImageKind::Ext4, {"Derby-1.tac", "Derby-2.tac", "derby-1.tac", "derby-2.tac"}},
+        {"ext4", ImageKind::Ext4, copies},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -459,6 +459,8 @@ TEST(Pkm2tac, RefusesUnusableCommandLinesWithAHint) {
         {{"--tactic", "two", "one.pkm"}, "invalid tactic number 'two' (use 1 or 2)"},
         {{"-t1", "-o", "", "one.pkm"}, "option '-o' requires a non-empty NAME."},
         {{"--directory=", "one.pkm"}, "option '--directory' requires a non-empty DIR."},
+        {{"one.pkm", ""}, "an empty MATCH names no file."},
+        {{"--", ""}, "an empty MATCH names no file."},
         {{"-t1", "-o", "out/", "one.pkm"},
          "option '-o' needs a file NAME, not a folder (use --directory DIR)"},
         {{"-t1", "--output=/", "one.pkm"},

@@ -586,6 +586,78 @@ TEST(Pkm2tac, ReplacesFilesAmongScannersAndTheGameOrSaysWhyNot) {
     }
 }
 
+// A tactic file another program holds without sharing could hold any tactic: a failure with its
+// cause, never replaced, and no second copy written beside it, with --unique or --force alike.
+TEST(Pkm2tac, ATacticFileAnotherProgramHoldsIsAFailureNeitherReplacedNorCopied) {
+    const std::string held = "another program has the file open.\n";
+    const std::string tacticHeld =
+        "pkm2tac: Derby.pkm: out\\Derby-1.tac: cannot be read to tell what it holds; " + held;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-qu", "-d", "out", "Derby.pkm"},
+         "pkm2tac: out\\Derby-1.tac: cannot be read; " + held + tacticHeld},
+        {{"-qfu", "-d", "out", "Derby.pkm"},
+         "pkm2tac: out\\Derby-1.tac: cannot be read; " + held + tacticHeld},
+        {{"-qf", "-d", "out", "Derby.pkm"}, tacticHeld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        TempDir dir;
+        WriteBytes(dir / "Derby.pkm", MatchOf(kTwoTactics));
+        std::filesystem::create_directory(dir.path() / "out");
+        const Bytes old = ImageFor("Derby-1", BlockOf(0x11));
+        WriteBytes(dir / "out/Derby-1.tac", old);
+        Neighbour neighbour({HelperPath("hold_file.exe"),
+                             Utf8FromPath(dir.path() / "out" / "Derby-1.tac"), "r", "none",
+                             "4000"});
+        ASSERT_TRUE(neighbour.isReady()) << neighbour.wait();
+        const ProgramResult result = RunPkm2tacExe(c.args, dir);
+        neighbour.wait();
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "out/Derby-1.tac"), old);
+        EXPECT_EQ(ReadBytes(dir / "out/Derby-2.tac"), ImageFor("Derby-2", BlockOf(0x22)));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
+// Lists as Windows writes them: cmd's dir /b > list.txt in the console's code page (437 under
+// Wine's C locale), Notepad's "ANSI" (1252), cmd /u and PowerShell 5.1 in UTF-16, with CR LF.
+TEST(Pkm2tac, ReadsListsInTheCodePagesAndUtf16WindowsWrites) {
+    const std::string ete = "Derby \xC3\xA9t\xC3\xA9.pkm";  // "Derby été.pkm"
+    const std::string muller = "M\xC3\xBCller.pkm";         // "Müller.pkm"
+    const struct {
+        const char* why;
+        std::string list;
+    } cases[] = {
+        {"the console's code page", "Derby \x82t\x82.pkm\r\nM\x81ller.pkm\r\n"},
+        {"the ANSI code page", "Derby \xE9t\xE9.pkm\r\nM\xFCller.pkm\r\n"},
+        {"UTF-8", ete + "\r\n" + muller + "\r\n"},
+        {"UTF-16", std::string("\xFF\xFE"
+                               "D\0e\0r\0b\0y\0 \0\xE9\0t\0\xE9\0.\0p\0k\0m\0\r\0\n\0"
+                               "M\0\xFC\0l\0l\0e\0r\0.\0p\0k\0m\0\r\0\n\0",
+                               56)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        WriteBytes(dir / ete, MatchOf(kTwoTactics));
+        WriteBytes(dir / muller, MatchOf(kTwoTactics));
+        WriteBytes(dir / "list.txt", Bytes(c.list.begin(), c.list.end()));
+        const ProgramResult result = RunPkm2tacExe({"-q", "-t", "1", "-T", "list.txt"}, dir);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadBytes(dir / "Derby \xC3\xA9t\xC3\xA9-1.tac"),
+                  ImageFor("Derby \xC3\xA9t\xC3\xA9-1", BlockOf(0x11)));
+        EXPECT_EQ(ReadBytes(dir / "M\xC3\xBCller-1.tac"),
+                  ImageFor("M\xC3\xBCller-1", BlockOf(0x11)));
+    }
+}
+
 // A NAME ending in a folder separator (either slash, or a drive's colon) names a folder: the name
 // rule would write a hidden ".tac" into it.
 TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {

@@ -150,18 +150,33 @@ public:
         if (!m_options.list && !lockDestination(lock)) {
             return kFailure;
         }
-        if (const std::optional<std::string> failure =
-                m_collector.readDestination([&](const std::string& file) { passedOver(file); })) {
+        if (const std::optional<std::string> failure = m_collector.readDestination(
+                {{},
+                 [&](const std::string& file) { passedOver(file); },
+                 [&](const std::string& file, const std::string& cause) {
+                     unreadable(file, cause);
+                 }})) {
             return failAtOnce(folderName(m_options.directory.value_or(Path())),
                               "cannot read the folder; " + *failure);
         }
-        for (std::size_t done = 0; done < matches.size(); ++done) {
-            m_progress.show(done, matches.size(), shellEscaped(matches[done]));
-            report(matches[done], m_collector.collect(matches[done]));
+        std::size_t done = 0;
+        for (; done < matches.size() && !interrupted(); ++done) {
+            const std::string& match = matches[done];
+            m_progress.show(done, matches.size(), shellEscaped(match));
+            const MatchResult result = m_collector.collect(
+                match, [&] { return !interrupted(); },
+                [&](const TacticResult& tactic) { report(match, tactic); });
+            reportEnd(match, result);
         }
         m_progress.clear();
-        if (matches.size() > 1 && !m_options.quiet) {
+        const bool cut = done < matches.size() || interrupted();
+        if ((matches.size() > 1 || cut) && !m_options.quiet) {
             printSummary();
+        }
+        if (cut) {
+            err() << "pkm2tac: interrupted after " << done << " of "
+                  << counted(matches.size(), "match", "matches") << ".\n";
+            return kExitInterrupted;
         }
         return m_anyFailed ? kFailure : 0;
     }
@@ -190,7 +205,7 @@ private:
 
     std::optional<std::vector<std::string>> readList(const std::string& list) {
         if (list == "-") {
-            return ReadNameList(m_in, m_options.nullSeparated);
+            return namesOf("standard input", ReadNameList(m_in, m_options.nullSeparated));
         }
         std::ifstream file;
         // A folder opens as a stream on some systems, and fails only when it is read.
@@ -201,7 +216,20 @@ private:
             failAtOnce(list, ScanFailureInPlainWords(CannotOpenFileMessage(list), list));
             return std::nullopt;
         }
-        return ReadNameList(file, m_options.nullSeparated);
+        return namesOf(list, ReadNameList(file, m_options.nullSeparated));
+    }
+
+    // A name that cannot be read is reported with its line, and the run goes on without it; a
+    // list that is none ends the run before any match is read.
+    std::optional<std::vector<std::string>> namesOf(const std::string& list, ListedNames listed) {
+        for (const MatchListProblem& problem : listed.problems) {
+            fail(list, problem.name + ": " + problem.cause);
+        }
+        if (listed.failure) {
+            failAtOnce(list, *listed.failure);
+            return std::nullopt;
+        }
+        return std::move(listed.names);
     }
 
     // A player's name for a tactic file is for one match, taken as it is named.
@@ -212,10 +240,7 @@ private:
         const auto onProblem = [&](const MatchListProblem& problem) {
             fail(problem.name, problem.cause);
         };
-        std::vector<std::string> matches = FindMatches(names.typed, true, onProblem);
-        const std::vector<std::string> listed = FindMatches(names.listed, false, onProblem);
-        matches.insert(matches.end(), listed.begin(), listed.end());
-        return matches;
+        return FindMatches(names.typed, names.listed, onProblem);
     }
 
     // The streams, with the progress line cleared first so that nothing is written over it.
@@ -237,14 +262,22 @@ private:
         return m_terminals.err ? shellEscaped(name) : std::string(name);
     }
 
-    void report(const std::string& match, const MatchResult& result) {
-        for (const TacticResult& tactic : result.tactics) {
-            if (m_options.list) {
-                list(match, tactic);
-            } else {
-                reportWrite(match, tactic);
-            }
+    [[nodiscard]] bool interrupted() const {
+        return m_terminals.interrupted && m_terminals.interrupted();
+    }
+
+    // Each line reaches standard output before the next file is written, also when it goes to
+    // a file or a pipe: a run ended early leaves a line for every file it wrote.
+    void report(const std::string& match, const TacticResult& tactic) {
+        if (m_options.list) {
+            list(match, tactic);
+        } else {
+            reportWrite(match, tactic);
         }
+        m_out.flush();
+    }
+
+    void reportEnd(const std::string& match, const MatchResult& result) {
         if (result.scanFailure) {
             fail(match, withMatchShown(ScanFailureInPlainWords(*result.scanFailure, match), match));
         } else if (result.withoutTactics) {
@@ -350,6 +383,12 @@ private:
         }
     }
 
+    // A file of the destination that cannot be read may hold any tactic: the run cannot vouch
+    // for the folder, and says so.
+    void unreadable(const std::string& file, const std::string& cause) {
+        fail(file, "cannot be read; " + cause);
+    }
+
     void printSummary() {
         const CollectionCounts& counts = m_collector.counts();
         const std::string without =
@@ -387,16 +426,17 @@ private:
         std::size_t read = 0;
         const std::optional<std::string> failure = ReadTacticFolder(
             folder,
-            [&](const std::string& file, const TacticBlock& block) {
-                ++read;
-                if (const TacticHome* home = known.find(block)) {
-                    groups[static_cast<std::size_t>(home->slot)].files.push_back(file);
-                } else {
-                    known.add(block, TacticHome{file, {}, static_cast<int>(groups.size()), true});
-                    groups.push_back({block, {file}});
-                }
-            },
-            [&](const std::string& file) { passedOver(file); });
+            {[&](const std::string& file, const TacticBlock& block) {
+                 ++read;
+                 if (const TacticHome* home = known.find(block)) {
+                     groups[static_cast<std::size_t>(home->slot)].files.push_back(file);
+                 } else {
+                     known.add(block, TacticHome{file, {}, static_cast<int>(groups.size()), true});
+                     groups.push_back({block, {file}});
+                 }
+             },
+             [&](const std::string& file) { passedOver(file); },
+             [&](const std::string& file, const std::string& cause) { unreadable(file, cause); }});
         if (failure) {
             return failAtOnce(folderName(folder), "cannot read the folder; " + *failure);
         }
@@ -417,7 +457,7 @@ private:
                   << counted(copied, "tactic is", "tactics are") << " in more than one ("
                   << counted(inCopies, "file", "files") << ").\n";
         }
-        return 0;
+        return m_anyFailed ? kFailure : 0;
     }
 
     const Options& m_options;

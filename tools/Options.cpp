@@ -128,7 +128,10 @@ public:
         bool optionsEnded = false;
         while (m_next < m_args.size() && !m_result) {
             const std::string& word = m_args[m_next++];
-            if (optionsEnded || word == "-" || !word.starts_with('-')) {
+            if (word.empty()) {
+                // A script's unset variable: taken as a name, it would be the current folder.
+                fail("an empty MATCH names no file");
+            } else if (optionsEnded || word == "-" || !word.starts_with('-')) {
                 m_options.matches.push_back(word);
             } else if (word == "--") {
                 optionsEnded = true;

@@ -57,9 +57,9 @@ A MATCH that is a folder stands for every *.pkm file in it and its subfolders.
 Tactic K of @MATCH@ is written as @TACTIC_FILE@, with the
 tactic name Derby-K. Where that name holds the same tactic, it is there
 already; where it holds anything else, the next free name is taken
-(Derby-K (2).tac). With --unique a different tactic is never replaced, not
-even with --force. A fingerprint is a hash of the tactic: the same tactic has
-the same one wherever it is found.
+(Derby-K (2).tac). With --unique no file is ever replaced, not even with
+--force; a file that cannot be read is never replaced. A fingerprint is a
+hash of the tactic: the same tactic has the same one wherever it is found.
 
 For a collection of tactics:
 @EXAMPLES@
@@ -68,7 +68,8 @@ terminal a long run shows its progress there.
 
 Exit status: 0 when every requested tactic of every MATCH was written, found
 there already or listed (a match without tactics is no failure), 1 when
-anything failed, 2 for a usage error.
+anything failed, 2 for a usage error, 130 when interrupted (Ctrl+C): every
+file written has its line.
 )";
 
 struct HelpWords {

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,13 +21,34 @@ int errorTerminalColumns() {
     return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 ? size.ws_col : 80;
 }
 
+volatile std::sig_atomic_t interruptedBySignal = 0;
+
+extern "C" void noteInterruption(int /*signal*/) {
+    interruptedBySignal = 1;
+}
+
+// Ctrl+C, kill and a closed terminal end the run between two files, with its log complete and a
+// last line that says so. Reads and waits go on where they were (SA_RESTART); a save holds the
+// signals back until it is finished anyway.
+void endBetweenFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteInterruption;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // A file-size limit then fails a write ("Disk full") instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    const velloquin::Terminals terminals{::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
-                                         errorTerminalColumns()};
+    endBetweenFilesOnSignals();
+    velloquin::Terminals terminals{::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
+                                   errorTerminalColumns()};
+    terminals.interrupted = [] { return interruptedBySignal != 0; };
     return velloquin::RunPkm2tac(std::vector<std::string>(argv + 1, argv + argc), std::cin,
                                  std::cout, std::cerr, terminals);
 }

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -115,6 +116,23 @@ int errorConsoleColumns() {
     return console.srWindow.Right - console.srWindow.Left + 1;
 }
 
+std::atomic<bool> interruptedByConsole{false};
+// Set once the run has ended, its output written; the status it ended with.
+HANDLE runEnded = nullptr;
+std::atomic<int> endStatus{velloquin::kExitInterrupted};
+
+// Ctrl+C, Ctrl+Break and a closed console end the run between two files, with its log complete
+// and a last line that says so. A closed console ends the process as soon as this returns, so it
+// waits (within the few seconds Windows grants) for the run to end first.
+BOOL WINAPI noteInterruption(DWORD event) {
+    interruptedByConsole = true;
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        WaitForSingleObject(runEnded, 4500);
+        ExitProcess(static_cast<UINT>(endStatus.load()));
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -128,9 +146,14 @@ int wmain(int argc, wchar_t* argv[]) {
     std::ostream err(&errStream);
     velloquin::Terminals terminals;
     terminals.errColumns = errorConsoleColumns();
+    terminals.interrupted = [] { return interruptedByConsole.load(); };
+    runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(noteInterruption, TRUE);
     // A list on standard input is read as it is: text mode would end it at a Ctrl+Z byte.
     _setmode(_fileno(stdin), _O_BINARY);
     const int status = velloquin::RunPkm2tac(args, std::cin, out, err, terminals);
     err.flush();
+    endStatus = status;
+    SetEvent(runEnded);
     return status;
 }

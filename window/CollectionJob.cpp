@@ -53,13 +53,15 @@ void CollectionJob::collect() {
     if (!locked) {
         return;
     }
-    if (const std::optional<std::string> failure =
-            m_collector.readDestination([](const std::string&) {})) {
+    if (const std::optional<std::string> failure = m_collector.readDestination(
+            {{}, {}, [&](const std::string& file, const std::string& cause) {
+                 addFailure(file, "cannot be read; " + cause);
+             }})) {
         m_folderFailure = "Cannot read the folder " + m_folder.string() + "; " + *failure;
         return;
     }
     const std::vector<std::string> matches = FindMatches(
-        m_names, false,
+        {}, m_names,
         [&](const MatchListProblem& problem) { addFailure(problem.name, problem.cause); });
     m_matchesListed = matches.size();
     for (std::size_t done = 0; done < matches.size() && !m_cancelled; ++done) {

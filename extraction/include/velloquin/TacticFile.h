@@ -56,11 +56,19 @@ std::string StoredTacticName(std::string_view name);
 
 // The sizes of a tactic file: the fixed parts, and the whole file with the longest name.
 inline constexpr std::size_t kTacticFileFixedSize = 932;
-inline constexpr std::size_t kLongestTacticFile = kTacticFileFixedSize + 2 * kMaxTacticNameLength;
 
-// The block of a tactic file laid out exactly as the writer writes one (fixed header, a name of
-// at most 127 characters with zero high bytes, the fixed person name, six zero bytes, then the
-// block, 932 + 2 × name length bytes in all); nothing for any other content.
+// The lengths a tactic file read back may give its names: the tactic name's is the writer's
+// limit; a person name other programs write (the game itself among them) is held to the same.
+inline constexpr std::size_t kMaxPersonNameLength = 127;
+// The sizes of a tactic file read back: both names empty, and both as long as they may be.
+inline constexpr std::size_t kShortestTacticFile = 908;
+inline constexpr std::size_t kLongestTacticFileRead =
+    kShortestTacticFile + 2 * kMaxTacticNameLength + 2 * kMaxPersonNameLength;
+
+// The block of a file laid out as a tactic file, whoever wrote it: the fixed header, a tactic
+// name of at most 127 16-bit characters, two zero bytes, a person name of at most 127 16-bit
+// characters, six zero bytes, then the block, 908 + 2 × (both lengths) bytes in all. The names'
+// characters are taken as stored, whatever they are. Nothing for any other content.
 std::optional<TacticBlock> BlockOfTacticFile(std::span<const std::uint8_t> file);
 
 // The complete bytes of a tactic file. Throws when the name has more than 127 characters.
