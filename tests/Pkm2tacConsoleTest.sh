@@ -2,7 +2,8 @@
 # pkm2tac.exe's progress line as a user sees it in a console: Wine gives a program started on a
 # terminal a console drawn on that terminal, so pkm2tac.exe runs in a tmux pane of its own and
 # the pane is read back while it works. A long run is made of large sparse matches (no disk
-# space, a few seconds of reading under Wine). Checks that the progress line appears during the
+# space, a few seconds of reading under Wine, and never less than the second the program waits
+# before it shows the line, however fast a warm Wine reads). Checks that the progress line appears during the
 # run and that, at the end, the pane shows the listing and the summary and nothing of it.
 #
 # Usage: tests/Pkm2tacConsoleTest.sh PKM2TAC_EXE   (WINEPREFIX and VELLOQUIN_WINE, the Wine
@@ -26,7 +27,7 @@ fail() {
 matches=()
 expected=""
 for i in 1 2 3 4 5 6; do
-    truncate -s 400M "$scratch/big$i.pkm"
+    truncate -s 2G "$scratch/big$i.pkm"
     matches+=("big$i.pkm")
     expected+="big$i.pkm: no tactic found"$'\n'
 done
@@ -39,7 +40,7 @@ tmux -S "$socket" new-session -d -x 100 -y 20 -c "$scratch" \
 pane() { tmux -S "$socket" capture-pane -p | sed -e 's/ *$//' -e '/^$/d'; }
 
 progress_seen=""
-for _ in $(seq 600); do
+for _ in $(seq 1800); do
     screen=$(pane)
     if grep -q '^pkm2tac: [0-9] of 6 matches done, reading big[0-9].pkm$' <<<"$screen"; then
         progress_seen=yes
@@ -47,7 +48,7 @@ for _ in $(seq 600); do
     grep -qx END <<<"$screen" && break
     sleep 0.1
 done
-grep -qx END <<<"$screen" || fail "pkm2tac.exe did not end within a minute; the pane shows:
+grep -qx END <<<"$screen" || fail "pkm2tac.exe did not end within three minutes; the pane shows:
 $screen"
 [ -n "$progress_seen" ] || fail "no progress line was seen; the pane shows:
 $screen"
