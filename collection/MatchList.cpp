@@ -161,7 +161,7 @@ public:
         for (std::optional<char16_t> unit = next(); unit; unit = next()) {
             if (m_read > kMaxListBytes) {
                 m_result.failure = "the list is longer than the " +
-                                   std::to_string(kMaxListBytes / (1024 * 1024)) +
+                                   std::to_string(kMaxListBytes / (std::size_t{1024} * 1024)) +
                                    " MiB a list of names may take";
                 return std::move(m_result);
             }

@@ -47,8 +47,8 @@ struct ListedNames {
 
 // The limits of a list: a line longer than any path a system opens, or more names than any
 // collection holds, is no list of names (a device, a binary file named by mistake).
-inline constexpr std::size_t kMaxListedNameBytes = 32 * 1024;
-inline constexpr std::size_t kMaxListBytes = 256 * 1024 * 1024;
+inline constexpr std::size_t kMaxListedNameBytes = std::size_t{32} * 1024;
+inline constexpr std::size_t kMaxListBytes = std::size_t{256} * 1024 * 1024;
 
 // The names in a list, read a line at a time: one a line (a line ending in CR LF as well), or
 // each ended by a NUL byte when nulSeparated, as find -print0 writes them. Empty names are

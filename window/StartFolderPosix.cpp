@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -38,12 +39,9 @@ std::string HomeOfAccount() {
 }  // namespace
 
 bool IsInstalledProgramsFolder(const std::string& folder) {
-    for (const std::string_view installed : kInstalledProgramsFolders) {
-        if (IsInside(folder, installed)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(kInstalledProgramsFolders, [&](std::string_view installed) {
+        return IsInside(folder, installed);
+    });
 }
 
 bool PlayerCanWrite(const std::string& folder) {

@@ -58,6 +58,6 @@ std::string SystemErrorMessage(int code);
 
 // What an error the system reports means, in a few plain words for after a semicolon ("the disk
 // reported a failure"); the program's own words for every error, never the system's.
-std::string SystemErrorCause(int code);
+std::string SystemErrorCause(int error);
 
 }  // namespace velloquin
