@@ -142,6 +142,8 @@ TEST(Pkm2tacFaults, ATacticFileTheCallerMayNotReadIsAFailureNeverReplacedNorCopi
             return result.err + "exit " + std::to_string(result.status);
         });
         EXPECT_EQ(shown, c.err + "exit 1");
+        // Readable again for the check, also where the suite itself runs unprivileged.
+        ::chmod((dir / "out/a-1.tac").c_str(), 0644);
         EXPECT_EQ(ReadBytes(dir / "out/a-1.tac"), locked);
         const std::vector<std::string> expected =
             c.args[0] == "--duplicates" ? std::vector<std::string>{"a-1.tac"}

@@ -53,10 +53,11 @@ TEST(StartFolder, AnUnzippedProgramsDialogsStartBesideItWhereThePlayerMayWrite) 
     EXPECT_EQ(DialogStartFolder(folder), folder);
     EXPECT_EQ(OutputAsUnprivileged([&] { return DialogStartFolder(folder); }), folder);
 
-    // Someone else's folder, which the player may only read: home. Root may write it.
+    // A folder the player may only read (someone else's, or their own made read-only): home.
+    // Root may write it.
     const TempDir othersFolder;
     const std::string others = othersFolder.path().string();
-    ASSERT_EQ(chmod(others.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(others.c_str(), 0555), 0);
     if (RunningAsRoot()) {
         EXPECT_EQ(DialogStartFolder(others), others);
     }
