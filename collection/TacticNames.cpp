@@ -53,7 +53,7 @@ std::size_t utf16Units(std::string_view name) {
 // device, whatever follows; an underscore there makes it a file's name again.
 void withoutDeviceName(std::string& stem, std::string_view suffix) {
     if (WhyWindowsRefusesTheFileName(stem + std::string(suffix))) {
-        stem.insert(std::min(stem.find('.'), stem.size()), "_");
+        stem.insert(std::min(stem.find('.'), stem.size()), 1, '_');
     }
 }
 

@@ -19,7 +19,7 @@ std::size_t columnsOf(std::string_view text) {
     std::size_t columns = 0;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        columns += byte < 0x80 ? 1 : IsUtf8Continuation(c) ? 0 : 2;
+        columns += byte < 0x80 ? 1U : IsUtf8Continuation(c) ? 0U : 2U;
     }
     return columns;
 }

@@ -68,6 +68,6 @@ int PrintOutsideAWindow(const velloquin::PrintAndExit& printed) {
     }
     MessageBoxW(nullptr, velloquin::WideText(printed.text).c_str(),
                 velloquin::WideText(velloquin::kApplicationTitle).c_str(),
-                MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+                static_cast<UINT>(MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION)));
     return printed.exitStatus;
 }
