@@ -12,9 +12,19 @@ all: build
 deps:
 	scripts/install-deps
 
+# Compilers run through ccache where it is installed (scripts/install-deps installs it): CI
+# builds the same units again in later steps and in the unprivileged pass, and a second clone
+# of the tree shares the cache, as paths inside the tree are hashed relative to it. The release
+# builds (scripts/make-release) compile without it, so that their check of a second build
+# compares two real compilations.
+LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache \
+	-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 # The benchmark is compiled here too (run only by `make bench`), so that it builds and is linted
 # with the rest.
-CONFIGURE = cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CONFIGURE = cmake -S . -B $(BUILD_DIR) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DVELLOQUIN_BUILD_BENCH=ON
 
 build: deps
@@ -37,7 +47,7 @@ $(BUILD_DIR)/CMakeCache.txt:
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELLOQUIN_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVELLOQUIN_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
@@ -46,7 +56,8 @@ test-sanitize: deps
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) $(LAUNCHER) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVELLOQUIN_FUZZ=ON -DVELLOQUIN_BUILD_TESTS=OFF -DVELLOQUIN_BUILD_GUI=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
@@ -93,7 +104,7 @@ WINDOWS32_LIBJPEG = $(abspath $(WINDOWS32_LIBJPEG_DIR))/install
 
 .PHONY: test-windows test-windows32 clean-windows
 
-WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	-DJPEG_INCLUDE_DIR=$(WINDOWS_LIBJPEG)/include \
 	-DJPEG_LIBRARY=$(WINDOWS_LIBJPEG)/lib/libjpeg.a -DVELLOQUIN_BUILD_GUI=ON
@@ -108,7 +119,7 @@ test-windows:
 test-windows32:
 	scripts/install-deps windows
 	scripts/build-windows-libjpeg $(WINDOWS32_LIBJPEG_DIR) i686
-	cmake -S . -B $(WINDOWS32_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(WINDOWS32_DIR) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
 		-DJPEG_INCLUDE_DIR=$(WINDOWS32_LIBJPEG)/include \
 		-DJPEG_LIBRARY=$(WINDOWS32_LIBJPEG)/lib/libjpeg.a -DVELLOQUIN_BUILD_GUI=ON
