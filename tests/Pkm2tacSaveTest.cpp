@@ -254,6 +254,85 @@ TEST(Pkm2tacSave, AFolderTheCallerMayWriteButNotReadTakesTheFile) {
     EXPECT_EQ(ContentOf(dir / "drop/x.tac"), TacticFor("x", 1));
 }
 
+// A folder made a component at a time under at, each relative to the one before, so that its
+// path reaches length; returns that path.
+std::string DeepFolderOf(const std::string& at, std::size_t length) {
+    std::string folder = at;
+    int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && folder.size() + 1 < length) {
+        const std::string component(std::min<std::size_t>(200, length - folder.size() - 1), 'd');
+        const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
+                             ? ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+        folder += "/" + component;
+    }
+    ::close(fd);
+    return folder;
+}
+
+// A collection's folder whose path fits PATH_MAX, its files' paths not: each file is opened, read
+// and checked through the folder, so a second run finds the first run's tactics there, and a
+// message names each path once.
+TEST(Pkm2tacSave, FilesWhosePathsPassPathMaxAreReadThroughTheirFolder) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+    // "/m-1.tac" takes each file's path past PATH_MAX.
+    const std::string folder = DeepFolderOf(dir.path().string(), PATH_MAX - 4);
+    ASSERT_EQ(folder.size(), std::size_t{PATH_MAX} - 4);
+    const std::string file1 = folder + "/m-1.tac";
+    const std::string file2 = folder + "/m-2.tac";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    } runs[] = {
+        {"the first run writes",
+         {"-d", folder, "m.pkm"},
+         "m.pkm: tactic 1 -> " + file1 + " (tactic name \"m-1\")\nm.pkm: tactic 2 -> " + file2 +
+             " (tactic name \"m-2\")\n",
+         "",
+         0},
+        {"the second finds the tactics there",
+         {"-d", folder, "m.pkm"},
+         "m.pkm: tactic 1 is the same as " + file1 +
+             ", not written\nm.pkm: tactic 2 is the same as " + file2 + ", not written\n",
+         "",
+         0},
+        {"a chosen name that exists",
+         {"-t1", "-o", folder + "/m-1", "m.pkm"},
+         "",
+         "pkm2tac: m.pkm: " + file1 + " already exists (use --force to replace it)\n",
+         1},
+        {"--unique knows the folder's tactics",
+         {"-u", "-d", folder, "m.pkm"},
+         "m.pkm: tactic 1 is the same as " + file1 +
+             ", not written\nm.pkm: tactic 2 is the same as " + file2 + ", not written\n",
+         "",
+         0},
+        {"--duplicates reads each file",
+         {"--duplicates", folder},
+         "",
+         "pkm2tac: 2 tactic files read; 0 tactics are in more than one (0 files).\n",
+         0},
+        {"--force replaces through the folder",
+         {"-f", "-t1", "-o", folder + "/m-1", "m.pkm"},
+         "m.pkm: tactic 1 -> " + file1 + " (tactic name \"m-1\")\n",
+         "",
+         0},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const ProgramResult result = RunPkm2tacInProcess(run.args, dir.path());
+        EXPECT_EQ(result.out, run.out);
+        EXPECT_EQ(result.err, run.err);
+        EXPECT_EQ(result.status, run.status);
+    }
+}
+
 // Two seasons' matches of one name want the same file names: the second season's tactics take
 // the next free names, with --force as well, since a run never replaces what it wrote itself.
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
