@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -372,6 +373,9 @@ struct Faults {
     bool noUnnamedFiles = false;
     bool noRenamesThatKeepOrSwap = false;  // neither RENAME_NOREPLACE nor RENAME_EXCHANGE
     bool noHardLinks = false;
+    // Numbers names rather than files, as sshfs does: a name a link makes has a number of its
+    // own, seen by fstatat, for as long as it is not renamed.
+    bool numbersNames = false;
     // Each flush, close or write of a file being written fails with these, where not 0; a close
     // that fails closes the file all the same, as NFS reporting a failed write-back does.
     int flushError = 0;
@@ -456,6 +460,26 @@ ssize_t writeFile(int fd, const void* bytes, std::size_t count) {
     return g_rows.write(fd, bytes, count);
 }
 
+// The names linked while sshfs is staged, whose files fstatat numbers otherwise.
+std::set<std::string> g_linkedNames;
+
+int statNumberingNames(int folder, const char* name, struct stat* status, int flags) noexcept {
+    const int result = g_rows.fstatat(folder, name, status, flags);
+    if (result == 0 && g_linkedNames.contains(name)) {
+        status->st_ino ^= 0x5A5A5A5AU;
+    }
+    return result;
+}
+
+int linkNumberingNames(int fromFolder, const char* from, int toFolder, const char* to,
+                       int flags) noexcept {
+    const int result = g_rows.linkat(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        g_linkedNames.insert(to);
+    }
+    return result;
+}
+
 // Stages faults for as long as it lives.
 class StagedFaults {
 public:
@@ -490,8 +514,18 @@ public:
             if (g_faults.beforeFirstRename && !std::exchange(g_renamedOnce, true)) {
                 g_faults.beforeFirstRename();
             }
-            return g_rows.renameat(from, oldName, to, newName);
+            const int result = g_rows.renameat(from, oldName, to, newName);
+            if (result == 0) {
+                g_linkedNames.erase(oldName);
+                g_linkedNames.erase(newName);
+            }
+            return result;
         };
+        g_linkedNames.clear();
+        if (faults.numbersNames) {
+            calls.fstatat = statNumberingNames;
+            calls.linkat = linkNumberingNames;
+        }
         calls.renameWithoutReplacing = [](int folder, const char* from, const char* to) {
             recordIfOpen(folder, to);
             return g_rows.renameWithoutReplacing(folder, from, to);
@@ -504,6 +538,10 @@ private:
 
 const Faults kNoNoReplace = {
     .noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true, .noHardLinks = true};
+
+// sshfs: no unnamed files, no renames that keep or swap, names numbered rather than files.
+const Faults kSshfs = {
+    .noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true, .numbersNames = true};
 
 // Runs pkm2tac in process in cwd with faults staged.
 ProgramResult RunPkm2tacWithFaults(const std::vector<std::string>& args, const fs::path& cwd,
@@ -570,6 +608,7 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
          "pkm2tac: m.pkm: m-1.tac: Disk full.\n",
          After::Old},
         {"writes are short", {.shortWrites = true}, true, true, "", After::New},
+        {"names numbered rather than files (sshfs)", kSshfs, true, true, "", After::New},
         {"no modes", {.modeError = ENOSYS}, true, true, "", After::New},
         {"modes may not be set", {.modeError = EPERM}, true, true, "", After::New},
         {"no modes, no unnamed files",
@@ -659,6 +698,7 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
         {"a named file, exchange", {.noUnnamedFiles = true}},
         {"no exchange: checked, then renamed", {.noRenamesThatKeepOrSwap = true}},
         {"an exclusive create", kNoNoReplace},
+        {"sshfs: no exchange, names numbered", kSshfs},
     };
     enum class Newcomer { HardLinked, Fifo, ReadOnly, Plain };
     const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
@@ -742,6 +782,8 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
         {"as plain POSIX, changed after the last check",
          {.noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true},
          true},
+        {"sshfs, changed at the first flush", kSshfs, false},
+        {"sshfs, changed after the last check", kSshfs, true},
     };
     const struct {
         const char* what;
@@ -833,6 +875,7 @@ TEST(Pkm2tacSave, WithForceAFileThatBecameATacticDuringTheSaveIsPutBack) {
         {"no exchange: linked aside, then checked", {.noRenamesThatKeepOrSwap = true}, false},
         {"no exchange, changed after the last check", {.noRenamesThatKeepOrSwap = true}, true},
         {"as plain POSIX without hard links", kNoNoReplace, false},
+        {"sshfs, changed after the last check", kSshfs, true},
     };
     const Bytes other = TacticFor("m-1", 9);
     const struct {
