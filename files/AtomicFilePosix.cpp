@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -288,6 +289,56 @@ std::optional<struct stat> statOf(const Place& place) {
     throwErrno(errno);
 }
 
+// The name with its ASCII letters in the other case; empty for a name without letters.
+std::string withCaseSwapped(const std::string& name) {
+    std::string swapped = name;
+    bool letters = false;
+    for (char& c : swapped) {
+        if (AsciiLower(c) != c) {
+            c = AsciiLower(c);
+            letters = true;
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+            letters = true;
+        }
+    }
+    return letters ? swapped : std::string();
+}
+
+// The spelling under which the folder lists the file at place: on a file system whose names
+// ignore case (exFAT, FAT) "Derby-1.tac" finds the file listed as "derby-1.tac". The kernel keeps
+// each spelling looked up as a name of its own, so a file renamed over the spelling typed would
+// leave the listed one serving the old file for a while; the file is replaced under the listed
+// one, which also keeps the spelling the player sees. Where names keep their case (the swapped
+// spelling finds nothing), or the folder cannot be listed (a drop box), the name stays as it is.
+std::string listedSpellingOf(const Place& place) {
+    const std::string swapped = withCaseSwapped(place.name);
+    struct stat status {};
+    if (swapped.empty() ||
+        Calls().fstatat(place.folder.get(), swapped.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return place.name;
+    }
+    const int fd =
+        Calls().openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : Calls().fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            Calls().close(fd);
+        }
+        return place.name;
+    }
+    std::vector<std::string> spellings;
+    while (const dirent* entry = Calls().readdir(listing)) {
+        if (EqualsIgnoringAsciiCase(entry->d_name, place.name)) {
+            spellings.emplace_back(entry->d_name);
+        }
+    }
+    Calls().closedir(listing);
+    const bool listedAsTyped =
+        std::find(spellings.begin(), spellings.end(), place.name) != spellings.end();
+    return spellings.size() == 1 && !listedAsTyped ? spellings.front() : place.name;
+}
+
 Place linkTarget(const Place& link, const struct stat& linkStatus) {
     return placeOf(link.folder.get(), linkTargetText(link.folder.get(), link.name, linkStatus));
 }
@@ -305,6 +356,14 @@ Destination destinationOf(const std::string& path, ExistingFile existing) {
     Destination destination{placeOf(AT_FDCWD, path), std::nullopt};
     for (int depth = 0; depth <= kMaxSymbolicLinks; ++depth) {
         destination.status = statOf(destination.place);
+        if (destination.status && S_ISREG(destination.status->st_mode) &&
+            existing == ExistingFile::Replace) {
+            std::string listed = listedSpellingOf(destination.place);
+            if (listed != destination.place.name) {
+                destination.place.name = std::move(listed);
+                destination.status = statOf(destination.place);
+            }
+        }
         if (!destination.status || !S_ISLNK(destination.status->st_mode) ||
             existing == ExistingFile::Keep) {
             return destination;

@@ -177,6 +177,48 @@ TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
     }
 }
 
+// Where names ignore case, the file the folder lists as derby-1.tac is replaced under that
+// spelling when the player names it Derby-1, after it was read under it: the folder keeps one
+// file, listed as before, and the listed spelling serves the new tactic, not the old file. Where
+// names keep their case (ext4) Derby-1.tac is another, new file.
+TEST(Pkm2tacFileSystems, AFileIsReplacedUnderTheSpellingTheFolderLists) {
+    const Bytes old = {'o', 'l', 'd'};
+    const Bytes tactic = ImageFor("Derby-1", BlockOf(1));
+    const struct {
+        const char* what;
+        ImageKind kind;
+        std::vector<std::string> files;
+        Bytes listedHolds;
+    } cases[] = {
+        {"exFAT", ImageKind::FuseExfat, {"derby-1.tac"}, tactic},
+        {"FAT", ImageKind::FuseFat, {"derby-1.tac"}, tactic},
+        {"ext4", ImageKind::Ext4, {"Derby-1.tac", "derby-1.tac"}, old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir scratch;
+        const MountedImage image(c.kind, scratch.path());
+        if (!image.mounted()) {
+            GTEST_SKIP() << image.whyNotMounted();
+        }
+        WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        WriteBytes(scratch / "mnt/derby-1.tac", old);
+        ASSERT_EQ(ReadBytes(scratch / "mnt/derby-1.tac"), old);
+        const ProgramResult result =
+            RunPkm2tacInProcess({"-q", "-f", "-t1", "-o", "mnt/Derby-1", "m.pkm"}, scratch.path());
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadBytes(scratch / "mnt/derby-1.tac"), c.listedHolds);
+        // Where names ignore case the kernel keeps the old size of the spelling the save looked up
+        // but did not rename over for a second (FUSE's attribute timeout): only ext4's own file
+        // under it is read.
+        if (c.kind == ImageKind::Ext4) {
+            EXPECT_EQ(ReadBytes(scratch / "mnt/Derby-1.tac"), tactic);
+        }
+        EXPECT_EQ(FilesUnder(scratch.path() / "mnt"), c.files);
+    }
+}
+
 // Without unnamed files a new file would first be a hidden file in the folder, which an
 // append-only folder would never let the save rename or remove: the file is written under its
 // own name instead, and nothing else is left.
