@@ -292,6 +292,28 @@ TEST(Pkm2tac, ExplainsInPlainWordsWhatTheWritersCodeDoesNotSay) {
     }
 }
 
+// A match's name that leads to no file says what it leads to in the program's words, where
+// Windows answers only with a code (87 for COM1, 66 for CON), whatever Wine or Windows' own
+// description of the code would say.
+TEST(Pkm2tac, SaysWhatAMatchNameThatIsNoFileLeadsTo) {
+    const struct {
+        const char* match;
+        const char* cause;
+    } cases[] = {
+        {"COM1.pkm", "not a regular file"},  {"CON.pkm", "a device, not a file"},
+        {"nul.pkm", "a device, not a file"}, {"missing.pkm", "no such file"},
+        {"nowhere\\m.pkm", "no such file"},  {"a<b.pkm", "the name is not valid"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const ProgramResult result = RunPkm2tacInProcess({"-l", c.match}, dir.path());
+        EXPECT_EQ(result.err, "pkm2tac: " + std::string(c.match) + ": Cannot open file " + c.match +
+                                  "; " + c.cause + ".\n");
+        EXPECT_EQ(result.status, 1) << c.match;
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 // Windows drops the dots and spaces that end a name: what pkm2tac prints and stores is the name
 // the file gets.
 TEST(Pkm2tac, NamesTheFileAndTheTacticAsWindowsStoresThem) {
