@@ -219,6 +219,35 @@ TEST(Pkm2tacFileSystems, AFileIsReplacedUnderTheSpellingTheFolderLists) {
     }
 }
 
+// sshfs numbers names, not files: the name the old file is linked aside under comes back with
+// another inode number. A file is replaced all the same, named with --output or chosen by a
+// collection over a file that is no tactic, keeps its mode, and leaves nothing beside it.
+TEST(Pkm2tacFileSystems, SshfsReplacesFilesThoughItNumbersNames) {
+    const TempDir scratch;
+    const MountedImage sshfs(ImageKind::Sshfs, scratch.path());
+    if (!sshfs.mounted()) {
+        GTEST_SKIP() << sshfs.whyNotMounted();
+    }
+    WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+    for (const char* name : {"mnt/m-1.tac", "mnt/m-2.tac"}) {
+        WriteBytes(scratch / name, kOld);
+        ::chmod((scratch / name).c_str(), 0640);
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-q", "-f", "-t1", "-o", "mnt/m-1", "m.pkm"},
+          std::vector<std::string>{"-q", "-f", "-t2", "-d", "mnt", "m.pkm"}}) {
+        const ProgramResult result = RunPkm2tacInProcess(args, scratch.path());
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+    EXPECT_EQ(ReadBytes(scratch / "mnt/m-1.tac"), ImageFor("m-1", BlockOf(1)));
+    EXPECT_EQ(ReadBytes(scratch / "mnt/m-2.tac"), ImageFor("m-2", BlockOf(2)));
+    struct stat status {};
+    ASSERT_EQ(::stat((scratch / "mnt/m-1.tac").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+    EXPECT_EQ(FilesUnder(scratch.path() / "mnt"), (std::vector<std::string>{"m-1.tac", "m-2.tac"}));
+}
+
 // Without unnamed files a new file would first be a hidden file in the folder, which an
 // append-only folder would never let the save rename or remove: the file is written under its
 // own name instead, and nothing else is left.
