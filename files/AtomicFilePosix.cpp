@@ -463,7 +463,7 @@ void checkMetadataCall(int result) {
 // NTFS through ntfs-3g (a dual-boot player's game folder) keeps a file's Windows attributes
 // (read-only, hidden, system, archive) in this extended attribute, which it does not list.
 constexpr const char* kNtfsAttributes = "system.ntfs_attrib_be";
-constexpr std::uint8_t kNtfsReadOnly = 0x01;  // in the last of its four big-endian bytes
+constexpr std::uint8_t kWindowsReadOnly = 0x01;  // in the last of its four big-endian bytes
 // Samba keeps the attributes a Windows client gives a file on a Linux file system in this one,
 // its value starting with them as text ("0x21"), the read-only attribute the lowest bit.
 constexpr const char* kSambaAttributes = "user.DOSATTRIB";
@@ -474,7 +474,7 @@ bool hasSambaReadOnlyAttribute(int fd) {
     if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) {
         return false;
     }
-    return (std::strtoul(value.data() + 2, nullptr, 16) & kNtfsReadOnly) != 0;
+    return (std::strtoul(value.data() + 2, nullptr, 16) & kWindowsReadOnly) != 0;
 }
 
 // Windows keeps a file with the read-only attribute from being replaced; so does the save,
@@ -483,7 +483,7 @@ bool hasWindowsReadOnlyAttribute(int fd) {
     std::array<std::uint8_t, 4> value{};
     return (Calls().getAttribute(fd, kNtfsAttributes, value.data(), value.size()) ==
                 static_cast<ssize_t>(value.size()) &&
-            (value[3] & kNtfsReadOnly) != 0) ||
+            (value[3] & kWindowsReadOnly) != 0) ||
            hasSambaReadOnlyAttribute(fd);
 }
 
