@@ -705,8 +705,8 @@ private:
 
     // Whether the file under name is the one checked before the save as it was then, the Windows
     // read-only attribute included where the file system keeps it (NTFS through ntfs-3g).
-    bool nameStillAsChecked(const std::string& name, const struct stat& checked,
-                            bool numbersNames = false) const {
+    [[nodiscard]] bool nameStillAsChecked(const std::string& name, const struct stat& checked,
+                                          bool numbersNames = false) const {
         struct stat now {};
         return Calls().fstatat(m_folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                stillAsChecked(now, checked, numbersNames) &&
@@ -715,8 +715,9 @@ private:
 
     // Whether the file system numbers names rather than files (sshfs): the name just linked aside
     // has another number than the name it was linked from, which still has the number checked.
-    bool numbersNamesNotFiles(const std::string& destination, const std::string& aside,
-                              const struct stat& old) const {
+    [[nodiscard]] bool numbersNamesNotFiles(const std::string& destination,
+                                            const std::string& aside,
+                                            const struct stat& old) const {
         struct stat atName {};
         struct stat atAside {};
         return Calls().fstatat(m_folder, destination.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
