@@ -11,8 +11,10 @@ namespace velloquin {
 
 namespace {
 
-// Where the folder a name is in is not one: Windows says only "Invalid filename" then.
-std::optional<std::string> explanationOfInvalidName(const std::string& file) {
+// Where the folder a name is in is not one: Windows says only "Invalid filename" then, and
+// "File access denied" for a folder removed while another program still had it open (its
+// removal pending until that program lets go).
+std::optional<std::string> explanationOfMissingFolder(const std::string& file) {
     const Path folder = Path(file).folder();
     if (!folder.string().empty() && !IsFolder(folder.string())) {
         return "the folder does not exist";
@@ -21,8 +23,9 @@ std::optional<std::string> explanationOfInvalidName(const std::string& file) {
 }
 
 std::optional<std::string> explanationOf(const std::string& message, const std::string& file) {
-    if (message == IoErrorMessage(IoErrorCode::kInvalidFilename)) {
-        return explanationOfInvalidName(file);
+    if (message == IoErrorMessage(IoErrorCode::kInvalidFilename) ||
+        message == IoErrorMessage(IoErrorCode::kAccessDenied)) {
+        return explanationOfMissingFolder(file);
     }
     return std::nullopt;
 }

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <optional>
@@ -113,8 +115,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // Whether now is the file that was checked before the save as it was then: the same file, with
 // no second name and no other mode or owner given it meanwhile (a link made or a chmod 444 while
 // the new file was flushed). Anything else is put back, and the next attempt checks it afresh.
-bool stillAsChecked(const struct stat& now, const struct stat& checked) {
-    return sameFile(now, checked) && now.st_nlink == checked.st_nlink &&
+// Where the file system numbers names rather than files (sshfs), a file's other name has another
+// number: the file is then told by what else was checked, its size and the time its content last
+// changed, so that a file put in its place (as another program's save puts one) is still refused.
+bool stillAsChecked(const struct stat& now, const struct stat& checked, bool numbersNames = false) {
+    const bool sameFileAsFarAsCanBeTold = numbersNames ? now.st_dev == checked.st_dev &&
+                                                             now.st_size == checked.st_size &&
+                                                             now.st_mtime == checked.st_mtime
+                                                       : sameFile(now, checked);
+    return sameFileAsFarAsCanBeTold && now.st_nlink == checked.st_nlink &&
            now.st_mode == checked.st_mode && now.st_uid == checked.st_uid &&
            now.st_gid == checked.st_gid;
 }
@@ -280,6 +289,56 @@ std::optional<struct stat> statOf(const Place& place) {
     throwErrno(errno);
 }
 
+// The name with its ASCII letters in the other case; empty for a name without letters.
+std::string withCaseSwapped(const std::string& name) {
+    std::string swapped = name;
+    bool letters = false;
+    for (char& c : swapped) {
+        if (AsciiLower(c) != c) {
+            c = AsciiLower(c);
+            letters = true;
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+            letters = true;
+        }
+    }
+    return letters ? swapped : std::string();
+}
+
+// The spelling under which the folder lists the file at place: on a file system whose names
+// ignore case (exFAT, FAT) "Derby-1.tac" finds the file listed as "derby-1.tac". The kernel keeps
+// each spelling looked up as a name of its own, so a file renamed over the spelling typed would
+// leave the listed one serving the old file for a while; the file is replaced under the listed
+// one, which also keeps the spelling the player sees. Where names keep their case (the swapped
+// spelling finds nothing), or the folder cannot be listed (a drop box), the name stays as it is.
+std::string listedSpellingOf(const Place& place) {
+    const std::string swapped = withCaseSwapped(place.name);
+    struct stat status {};
+    if (swapped.empty() ||
+        Calls().fstatat(place.folder.get(), swapped.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return place.name;
+    }
+    const int fd =
+        Calls().openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : Calls().fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            Calls().close(fd);
+        }
+        return place.name;
+    }
+    std::vector<std::string> spellings;
+    while (const dirent* entry = Calls().readdir(listing)) {
+        if (EqualsIgnoringAsciiCase(entry->d_name, place.name)) {
+            spellings.emplace_back(entry->d_name);
+        }
+    }
+    Calls().closedir(listing);
+    const bool listedAsTyped =
+        std::find(spellings.begin(), spellings.end(), place.name) != spellings.end();
+    return spellings.size() == 1 && !listedAsTyped ? spellings.front() : place.name;
+}
+
 Place linkTarget(const Place& link, const struct stat& linkStatus) {
     return placeOf(link.folder.get(), linkTargetText(link.folder.get(), link.name, linkStatus));
 }
@@ -297,6 +356,14 @@ Destination destinationOf(const std::string& path, ExistingFile existing) {
     Destination destination{placeOf(AT_FDCWD, path), std::nullopt};
     for (int depth = 0; depth <= kMaxSymbolicLinks; ++depth) {
         destination.status = statOf(destination.place);
+        if (destination.status && S_ISREG(destination.status->st_mode) &&
+            existing == ExistingFile::Replace) {
+            std::string listed = listedSpellingOf(destination.place);
+            if (listed != destination.place.name) {
+                destination.place.name = std::move(listed);
+                destination.status = statOf(destination.place);
+            }
+        }
         if (!destination.status || !S_ISLNK(destination.status->st_mode) ||
             existing == ExistingFile::Keep) {
             return destination;
@@ -396,14 +463,47 @@ void checkMetadataCall(int result) {
 // NTFS through ntfs-3g (a dual-boot player's game folder) keeps a file's Windows attributes
 // (read-only, hidden, system, archive) in this extended attribute, which it does not list.
 constexpr const char* kNtfsAttributes = "system.ntfs_attrib_be";
-constexpr std::uint8_t kNtfsReadOnly = 0x01;  // in the last of its four big-endian bytes
+constexpr std::uint8_t kWindowsReadOnly = 0x01;  // in the last of its four big-endian bytes
+// Samba keeps the attributes a Windows client gives a file on a Linux file system in this one,
+// its value starting with them as text ("0x21"), the read-only attribute the lowest bit.
+constexpr const char* kSambaAttributes = "user.DOSATTRIB";
 
-// Windows keeps a file with the read-only attribute from being replaced; so does the save.
-bool hasNtfsReadOnlyAttribute(int fd) {
+bool hasSambaReadOnlyAttribute(int fd) {
+    std::array<char, 256> value{};
+    const ssize_t size = Calls().getAttribute(fd, kSambaAttributes, value.data(), value.size() - 1);
+    if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) {
+        return false;
+    }
+    return (std::strtoul(value.data() + 2, nullptr, 16) & kWindowsReadOnly) != 0;
+}
+
+// Windows keeps a file with the read-only attribute from being replaced; so does the save,
+// where a Linux file system keeps that attribute.
+bool hasWindowsReadOnlyAttribute(int fd) {
     std::array<std::uint8_t, 4> value{};
-    return Calls().getAttribute(fd, kNtfsAttributes, value.data(), value.size()) ==
-               static_cast<ssize_t>(value.size()) &&
-           (value[3] & kNtfsReadOnly) != 0;
+    return (Calls().getAttribute(fd, kNtfsAttributes, value.data(), value.size()) ==
+                static_cast<ssize_t>(value.size()) &&
+            (value[3] & kWindowsReadOnly) != 0) ||
+           hasSambaReadOnlyAttribute(fd);
+}
+
+// Whether the file name in folder has the Windows read-only attribute, looked at as the last
+// check before it is replaced, with its mode and owner: given it during the save, it stays.
+bool nameHasWindowsReadOnlyAttribute(int folder, const std::string& name) {
+    int fd = -1;
+    for (const int access : {O_RDONLY, O_WRONLY}) {
+        fd = Calls().openat(folder, name.c_str(),
+                            access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    const bool readOnly = hasWindowsReadOnlyAttribute(fd);
+    Calls().close(fd);
+    return readOnly;
 }
 
 // Gives the new file the extended attributes (the ACL among them) of the old one, and drops
@@ -543,13 +643,12 @@ public:
             throwErrno(errno);
         }
         if (const std::optional<std::string> aside = linkAside(destination)) {
-            return renameOverTheOldAside(destination, *aside, old);
+            return renameOverTheOldAside(destination, *aside, old,
+                                         numbersNamesNotFiles(destination, *aside, old));
         }
         // Neither an exchange nor hard links (exFAT, FAT through FUSE): the check comes as close
         // to the rename as it can.
-        struct stat now {};
-        if (Calls().fstatat(m_folder, destination.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !stillAsChecked(now, old)) {
+        if (!nameStillAsChecked(destination, old)) {
             return false;
         }
         if (!startsAsJudged(m_folder, destination, m_judged)) {
@@ -604,13 +703,32 @@ private:
         throwErrno(EEXIST);
     }
 
+    // Whether the file under name is the one checked before the save as it was then, the Windows
+    // read-only attribute included where the file system keeps it (NTFS through ntfs-3g).
+    [[nodiscard]] bool nameStillAsChecked(const std::string& name, const struct stat& checked,
+                                          bool numbersNames = false) const {
+        struct stat now {};
+        return Calls().fstatat(m_folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               stillAsChecked(now, checked, numbersNames) &&
+               !nameHasWindowsReadOnlyAttribute(m_folder, name);
+    }
+
+    // Whether the file system numbers names rather than files (sshfs): the name just linked aside
+    // has another number than the name it was linked from, which still has the number checked.
+    [[nodiscard]] bool numbersNamesNotFiles(const std::string& destination,
+                                            const std::string& aside,
+                                            const struct stat& old) const {
+        struct stat atName {};
+        struct stat atAside {};
+        return Calls().fstatat(m_folder, destination.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+               Calls().fstatat(m_folder, aside.c_str(), &atAside, AT_SYMLINK_NOFOLLOW) == 0 &&
+               sameFile(atName, old) && !sameFile(atAside, atName);
+    }
+
     // After the exchange our name holds what was under the destination's name: the old file,
     // which goes, or a newcomer, which gets its name back.
     bool keepExchangeIfOld(const std::string& destination, const struct stat& old) {
-        struct stat swappedOut {};
-        const bool wasOld =
-            Calls().fstatat(m_folder, m_name.c_str(), &swappedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
-            stillAsChecked(swappedOut, old);
+        const bool wasOld = nameStillAsChecked(m_name, old);
         const bool asJudged = wasOld && startsAsJudged(m_folder, m_name, m_judged);
         if (!asJudged) {
             if (Calls().exchange(m_folder, m_name.c_str(), destination.c_str()) != 0) {
@@ -654,17 +772,14 @@ private:
     // and put back when it is not the file checked as it was then (a link made or a chmod 444
     // since): nothing it held is lost.
     bool renameOverTheOldAside(const std::string& destination, const std::string& aside,
-                               const struct stat& old) {
+                               const struct stat& old, bool numbersNames) {
         try {
             renameOver(destination);
         } catch (const ExtractionError&) {
             Calls().unlinkat(m_folder, aside.c_str(), 0);
             throw;
         }
-        struct stat replaced {};
-        const bool wasOld =
-            Calls().fstatat(m_folder, aside.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-            stillAsChecked(replaced, old);
+        const bool wasOld = nameStillAsChecked(aside, old, numbersNames);
         if (wasOld && startsAsJudged(m_folder, aside, m_judged)) {
             Calls().unlinkat(m_folder, aside.c_str(), 0);
             return true;
@@ -799,7 +914,7 @@ Descriptor openForReplacing(const Place& place, const struct stat& status) {
     if (Calls().fstat(old.get(), &now) != 0) {
         throwErrno(errno);
     }
-    if (!sameFile(now, status) || hasNtfsReadOnlyAttribute(old.get())) {
+    if (!sameFile(now, status) || hasWindowsReadOnlyAttribute(old.get())) {
         throwErrno(EACCES);
     }
     return old;

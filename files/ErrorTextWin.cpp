@@ -1,84 +1,122 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "IoErrorCodes.h"
 #include "velloquin/ErrorText.h"
-#include "velloquin/WideText.h"
 
 namespace velloquin {
 
 namespace {
 
-// The system's own description, in the user's language, without its closing full stop.
-std::string systemsWordsFor(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words(text == nullptr ? L"" : text, length);
-    LocalFree(text);
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                              words.back() == L' ' || words.back() == L'.')) {
-        words.pop_back();
-    }
-    if (words.empty()) {
-        return "Windows gives no description of it";
-    }
-    words[0] = static_cast<wchar_t>(towlower(words[0]));
-    return Utf8FromWide(words);
-}
+// Codes newer than the headers mingw-w64 ships.
+constexpr DWORD kVirusInfected = 225;
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+struct Words {
+    DWORD error;
+    std::string_view words;
+};
+
+// What the errors a save, a match's name or a folder's reading can meet mean to a player. The
+// system's own descriptions (FormatMessage) are in whatever language and wording Windows has,
+// and some name the call rather than the cause ("the parameter is incorrect" for a device opened
+// as a file): never shown.
+constexpr auto kWords = std::to_array<Words>({
+    {ERROR_INVALID_FUNCTION, "not a regular file"},
+    {ERROR_FILE_NOT_FOUND, "the folder does not exist"},
+    {ERROR_PATH_NOT_FOUND, "the folder does not exist"},
+    {ERROR_TOO_MANY_OPEN_FILES, "too many files are open"},
+    {ERROR_ACCESS_DENIED, "permission denied"},
+    {ERROR_INVALID_HANDLE, "the file was closed under the program"},
+    {ERROR_NOT_ENOUGH_MEMORY, "the system ran out of memory"},
+    {ERROR_OUTOFMEMORY, "the system ran out of memory"},
+    {ERROR_INVALID_DRIVE, "the drive does not exist"},
+    {ERROR_NOT_SAME_DEVICE, "the file is on another drive"},
+    {ERROR_WRITE_PROTECT, "the disk is write-protected"},
+    {ERROR_BAD_UNIT, "the drive does not exist"},
+    {ERROR_NOT_READY, "the drive is not ready"},
+    {ERROR_CRC, "the disk reported a failure"},
+    {ERROR_SEEK, "the disk reported a failure"},
+    {ERROR_SECTOR_NOT_FOUND, "the disk reported a failure"},
+    {ERROR_WRITE_FAULT, "the disk reported a failure"},
+    {ERROR_READ_FAULT, "the disk reported a failure"},
+    {ERROR_GEN_FAILURE, "the device reported a failure"},
+    {ERROR_SHARING_VIOLATION, "another program has the file open"},
+    {ERROR_LOCK_VIOLATION, "another program has locked part of the file"},
+    {ERROR_WRONG_DISK, "the wrong disk is in the drive"},
+    {ERROR_HANDLE_EOF, "the file ends sooner than its size says"},
+    {ERROR_NOT_SUPPORTED, "the file system does not support the operation"},
+    {ERROR_REM_NOT_LIST, "the network share does not answer"},
+    {ERROR_BAD_NETPATH, "the network folder cannot be found"},
+    {ERROR_NETWORK_BUSY, "the network share does not answer"},
+    {ERROR_DEV_NOT_EXIST, "the network share is gone"},
+    {ERROR_UNEXP_NET_ERR, "the network connection was lost"},
+    {ERROR_NETNAME_DELETED, "the network connection was lost"},
+    {ERROR_NETWORK_ACCESS_DENIED, "permission denied"},
+    {ERROR_BAD_DEV_TYPE, "a device, not a file"},
+    {ERROR_BAD_NET_NAME, "the network folder cannot be found"},
+    {ERROR_FILE_EXISTS, "the name is taken"},
+    {ERROR_CANNOT_MAKE, "the folder takes no new file"},
+    {ERROR_INVALID_PARAMETER, "not a regular file"},
+    {ERROR_NET_WRITE_FAULT, "the network connection was lost"},
+    {ERROR_BROKEN_PIPE, "not a regular file"},
+    {ERROR_OPEN_FAILED, "the file could not be opened"},
+    {ERROR_CALL_NOT_IMPLEMENTED, "the file system does not support the operation"},
+    {ERROR_SEM_TIMEOUT, "the network share does not answer"},
+    {ERROR_INVALID_NAME, kWindowsNameCharactersRule},
+    {ERROR_DIR_NOT_EMPTY, "the folder is not empty"},
+    {ERROR_PATH_BUSY, "the folder is in use"},
+    {ERROR_BAD_PATHNAME, kWindowsNameCharactersRule},
+    {ERROR_BUSY, "the file is in use"},
+    {ERROR_ALREADY_EXISTS, "the name is taken"},
+    {ERROR_FILENAME_EXCED_RANGE, "the name is longer than the file system allows"},
+    {ERROR_FILE_TOO_LARGE, "the file is larger than the file system allows"},
+    {kVirusInfected, "a virus scanner found a virus in the file"},
+    {ERROR_PIPE_BUSY, "not a regular file"},
+    {ERROR_NO_DATA, "not a regular file"},
+    {ERROR_PIPE_NOT_CONNECTED, "not a regular file"},
+    {ERROR_DIRECTORY, "part of the path is a file, not a folder"},
+    {ERROR_DELETE_PENDING, "the file is being removed"},
+    {ERROR_FILE_INVALID, "the file or its folder was removed"},
+    {ERROR_MEDIA_CHANGED, "the disk in the drive was changed"},
+    {ERROR_NO_MEDIA_IN_DRIVE, "the drive has no disk in it"},
+    {ERROR_IO_DEVICE, "the disk reported a failure"},
+    {ERROR_DEVICE_NOT_CONNECTED, "the disk is gone"},
+    {ERROR_USER_MAPPED_FILE, "another program has the file open"},
+    {ERROR_NETWORK_UNREACHABLE, "the network share does not answer"},
+    {ERROR_CONNECTION_ABORTED, "the network connection was lost"},
+    {kDiskQuotaExceeded, "the disk is full"},
+    {ERROR_PRIVILEGE_NOT_HELD, "permission denied"},
+    {ERROR_FILE_CORRUPT, "the file system is damaged; check the disk"},
+    {ERROR_DISK_CORRUPT, "the file system is damaged; check the disk"},
+    {ERROR_NOT_ENOUGH_QUOTA, "the system ran out of memory"},
+    {ERROR_CANT_ACCESS_FILE, "the file cannot be reached (a link of a kind Windows cannot follow)"},
+    {ERROR_CANT_RESOLVE_FILENAME, "the path's links lead round in a loop"},
+    {ERROR_FILE_OFFLINE, "the file is kept online only and cannot be fetched"},
+    {ERROR_ENCRYPTION_FAILED, "the file is encrypted"},
+    {ERROR_FILE_ENCRYPTED, "the file is encrypted"},
+});
 
 }  // namespace
 
-// What the errors a save or a scan meets mean to a player; the system's description for the rest.
 std::string SystemErrorCause(int error) {
     const auto code = static_cast<DWORD>(error);
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return "the folder does not exist";
-        case ERROR_ACCESS_DENIED:
-            return "permission denied";
-        case ERROR_INVALID_PARAMETER:
-        case ERROR_INVALID_FUNCTION:
-            return "not a regular file";
-        case ERROR_BAD_DEV_TYPE:
-            return "a device, not a file";
-        case ERROR_GEN_FAILURE:
-            return "the device reported a failure";
-        case ERROR_CANT_RESOLVE_FILENAME:
-            return "the path's links lead round in a loop";
-        case ERROR_SHARING_VIOLATION:
-            return "another program has the file open";
-        case ERROR_LOCK_VIOLATION:
-            return "another program has locked part of the file";
-        case ERROR_INVALID_NAME:
-            return std::string(kWindowsNameCharactersRule);
-        case ERROR_FILENAME_EXCED_RANGE:
-            return "the name is longer than the file system allows";
-        case ERROR_NOT_READY:
-            return "the drive is not ready";
-        case ERROR_CRC:
-        case ERROR_IO_DEVICE:
-            return "the disk reported a failure";
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-            return "the network folder cannot be found";
-        case ERROR_NETNAME_DELETED:
-        case ERROR_UNEXP_NET_ERR:
-            return "the network connection was lost";
-        case ERROR_WRITE_PROTECT:
-            return "the disk is write-protected";
-        default:
-            return systemsWordsFor(code);
-    }
+    const auto* const found = std::find_if(
+        kWords.begin(), kWords.end(), [code](const Words& words) { return words.error == code; });
+    return std::string(found == kWords.end()
+                           ? "the system reported a failure it gives no reason for"
+                           : found->words);
 }
 
 std::string SystemErrorMessage(int code) {
     switch (code) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
+        case kDiskQuotaExceeded:
             return IoErrorMessage(IoErrorCode::kDiskFull);
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:

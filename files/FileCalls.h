@@ -67,6 +67,7 @@ struct Table {
     decltype(&::fchown) fchown = ::fchown;
     decltype(&::flock) flock = ::flock;
     decltype(&::opendir) opendir = ::opendir;
+    decltype(&::fdopendir) fdopendir = ::fdopendir;
     decltype(&::readdir) readdir = ::readdir;
     decltype(&::dirfd) dirfd = ::dirfd;
     decltype(&::closedir) closedir = ::closedir;

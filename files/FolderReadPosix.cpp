@@ -55,6 +55,65 @@ EntryKind kindOf(int folder, const dirent& entry) {
     return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
 }
 
+#if defined(O_PATH)
+constexpr int kSearchOnly = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kSearchOnly = O_SEARCH;
+#else
+constexpr int kSearchOnly = O_RDONLY;
+#endif
+
+// A file's folder, opened for looking names up, and the file's name in it. Every look at a file
+// goes through its folder, so that a file whose path is longer than PATH_MAX, in a folder whose
+// path is not, is read like any other: only the folder's path is handed to the system whole.
+class InFolder {
+public:
+    explicit InFolder(const std::string& path) {
+        const std::size_t start = FileNameStart(path);
+        m_name = start == path.size() ? std::string(".") : path.substr(start);
+        if (start != 0) {
+            m_fd =
+                Calls().open(path.substr(0, start).c_str(), kSearchOnly | O_DIRECTORY | O_CLOEXEC);
+            m_error = m_fd < 0 ? errno : 0;
+        }
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    ~InFolder() {
+        if (m_fd >= 0) {
+            Calls().close(m_fd);
+        }
+    }
+
+    // Opens the file as openat does; fails with the folder's own error where it could not be
+    // opened.
+    [[nodiscard]] int openFile(int flags) const {
+        if (m_error != 0) {
+            errno = m_error;
+            return -1;
+        }
+        return Calls().openat(folder(), m_name.c_str(), flags);
+    }
+
+    // The file's status as fstatat gives it, links followed unless flags say otherwise.
+    [[nodiscard]] int status(struct stat* status, int flags = 0) const {
+        if (m_error != 0) {
+            errno = m_error;
+            return -1;
+        }
+        return Calls().fstatat(folder(), m_name.c_str(), status, flags);
+    }
+
+private:
+    [[nodiscard]] int folder() const { return m_fd >= 0 ? m_fd : AT_FDCWD; }
+
+    std::string m_name;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+constexpr int kReadWithoutBlocking = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 }  // namespace
 
 std::optional<std::string> ListFolder(const Path& folder,
@@ -77,7 +136,7 @@ std::optional<std::string> ListFolder(const Path& folder,
 // of a tactic file is passed over instead of holding the run up. A name that is gone by the
 // time it is opened holds nothing; any other failure is the file's, with its cause.
 FileStart ReadFileStart(const std::string& path, std::size_t limit) {
-    const int fd = Calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = InFolder(path).openFile(kReadWithoutBlocking);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ENXIO) {
             return {};
@@ -118,12 +177,12 @@ FileStart ReadFileStart(const std::string& path, std::size_t limit) {
 
 bool NameIsTaken(const std::string& path) {
     struct stat status {};
-    return Calls().lstat(path.c_str(), &status) == 0;
+    return InFolder(path).status(&status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool IsFolder(const std::string& path) {
     struct stat status {};
-    return Calls().stat(OpenablePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return InFolder(OpenablePath(path)).status(&status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::optional<std::string> WhyNotAFolder(const std::string& folder) {
@@ -138,8 +197,9 @@ std::optional<std::string> WhyNotAFolder(const std::string& folder) {
 }
 
 std::optional<std::string> WhyCannotOpen(const std::string& path) {
+    const InFolder file(path);
     struct stat status {};
-    if (Calls().stat(path.c_str(), &status) != 0) {
+    if (file.status(&status) != 0) {
         return causeOf(errno, "no such file");
     }
     if (S_ISDIR(status.st_mode)) {
@@ -148,7 +208,7 @@ std::optional<std::string> WhyCannotOpen(const std::string& path) {
     if (!S_ISREG(status.st_mode)) {
         return "not a regular file";
     }
-    const int fd = Calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = file.openFile(kReadWithoutBlocking);
     if (fd < 0) {
         return causeOf(errno, "no such file");
     }
@@ -162,7 +222,7 @@ std::size_t FileNameRoom(const Path& /*folder*/) {
 
 std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
     struct stat status {};
-    if (Calls().stat(path.c_str(), &status) != 0) {
+    if (InFolder(path).status(&status) != 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);

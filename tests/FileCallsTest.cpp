@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -208,9 +209,13 @@ int openWithNoDescriptorLeft(const char* /*path*/, int /*flags*/, ...) {
 bool interruptNext = false;
 
 // NTFS through ntfs-3g as the save sees it: each file's Windows attributes in an extended
-// attribute that no listing shows, kept here by inode.
-std::map<ino_t, std::array<char, 4>> g_ntfsAttributes;
+// attribute that no listing shows, kept here by inode; Samba's user.DOSATTRIB likewise.
+std::map<std::pair<ino_t, std::string>, std::vector<char>> g_windowsAttributes;
 constexpr const char* kNtfsAttributes = "system.ntfs_attrib_be";
+constexpr const char* kSambaAttributes = "user.DOSATTRIB";
+// The attribute made read-only at the first flush, where not empty, and the file it is set on.
+std::string g_readOnlyDuringSave;
+ino_t g_oldFile = 0;
 
 ino_t inodeOf(int fd) {
     struct stat status {};
@@ -218,9 +223,9 @@ ino_t inodeOf(int fd) {
     return status.st_ino;
 }
 
-ssize_t ntfsGetAttribute(int fd, const char* name, void* value, std::size_t size) {
-    const auto found = g_ntfsAttributes.find(inodeOf(fd));
-    if (std::string(name) != kNtfsAttributes || found == g_ntfsAttributes.end()) {
+ssize_t windowsGetAttribute(int fd, const char* name, void* value, std::size_t size) {
+    const auto found = g_windowsAttributes.find({inodeOf(fd), name});
+    if (found == g_windowsAttributes.end()) {
         return failWith(ENODATA);
     }
     if (size < found->second.size()) {
@@ -230,52 +235,102 @@ ssize_t ntfsGetAttribute(int fd, const char* name, void* value, std::size_t size
     return static_cast<ssize_t>(found->second.size());
 }
 
-int ntfsSetAttribute(int fd, const char* name, const void* value, std::size_t size) {
+int windowsSetAttribute(int fd, const char* name, const void* value, std::size_t size) {
     if (std::string(name) != kNtfsAttributes || size != 4) {
         return failWith(ENOTSUP);
     }
-    std::copy_n(static_cast<const char*>(value), 4, g_ntfsAttributes[inodeOf(fd)].begin());
+    const auto* const bytes = static_cast<const char*>(value);
+    g_windowsAttributes[{inodeOf(fd), name}].assign(bytes, bytes + size);
     return 0;
 }
 
-// A dual-boot player's game folder: a replaced file keeps its hidden and system attributes, and
-// one with the read-only attribute is not replaced, as on Windows.
-TEST(SaveFileCalls, OnNtfsTheWindowsAttributesAreKeptAndReadOnlyIsRespected) {
+// The player sets the read-only attribute in Windows' Explorer while the save flushes.
+int flushWhileMadeReadOnly(int fd) {
+    if (!g_readOnlyDuringSave.empty()) {
+        std::vector<char>& value = g_windowsAttributes[{g_oldFile, g_readOnlyDuringSave}];
+        if (g_readOnlyDuringSave == kSambaAttributes) {
+            value = {'0', 'x', '2', '1', '\0'};
+        } else {
+            value[3] = static_cast<char>(value[3] | 0x01);
+        }
+        g_readOnlyDuringSave.clear();
+    }
+    return ::fsync(fd);
+}
+
+// A dual-boot player's game folder (NTFS through ntfs-3g), or a Linux folder a Windows machine
+// shares through Samba: a replaced file keeps its hidden and system attributes, and one with the
+// read-only attribute, also one given it during the save, is not replaced, as on Windows.
+TEST(SaveFileCalls, WindowsAttributesAreKeptAndReadOnlyIsRespected) {
     const struct {
         const char* what;
-        char attributes;  // the last of the four bytes: 0x01 read-only, 0x02 hidden, 0x04 system
+        const char* attribute;
+        std::vector<char> value;  // ntfs-3g: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive
+        bool readOnlyDuringSave;
         const char* message;
     } cases[] = {
-        {"hidden and system", 0x06, ""},
-        {"archive", 0x20, ""},
-        {"read-only", 0x21, "File access denied"},
+        {"hidden and system", kNtfsAttributes, {0, 0, 0, 0x06}, false, ""},
+        {"archive", kNtfsAttributes, {0, 0, 0, 0x20}, false, ""},
+        {"read-only", kNtfsAttributes, {0, 0, 0, 0x21}, false, "File access denied"},
+        {"made read-only during the save",
+         kNtfsAttributes,
+         {0, 0, 0, 0x20},
+         true,
+         "File access denied"},
+        {"Samba: archive", kSambaAttributes, {'0', 'x', '2', '0', '\0'}, false, ""},
+        {"Samba: read-only",
+         kSambaAttributes,
+         {'0', 'x', '2', '1', '\0', 4, 0},
+         false,
+         "File access denied"},
+        {"Samba: made read-only during the save",
+         kSambaAttributes,
+         {'0', 'x', '2', '0', '\0'},
+         true,
+         "File access denied"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TempDir dir;
-        const std::string path = dir / "Press.tac";
-        const Bytes old(300, 0x7E);
-        WriteBytes(path, old);
-        g_ntfsAttributes.clear();
-        struct stat before {};
-        ::stat(path.c_str(), &before);
-        g_ntfsAttributes[before.st_ino] = {0, 0, 0, c.attributes};
-        std::string error;
-        {
-            const StagedCalls staged;
-            FileCalls::Table& calls = FileCalls::Calls();
-            calls.listAttributes = [](int, char*, std::size_t) -> ssize_t { return 0; };
-            calls.getAttribute = ntfsGetAttribute;
-            calls.setAttribute = ntfsSetAttribute;
-            error = SaveError(BlockOf(1), path);
+    const struct {
+        const char* what;
+        bool linuxCalls;
+    } ways[] = {{"with Linux's calls", true}, {"as ntfs-3g: no unnamed files, no exchange", false}};
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            const TempDir dir;
+            const std::string path = dir / "Press.tac";
+            const Bytes old(300, 0x7E);
+            WriteBytes(path, old);
+            g_windowsAttributes.clear();
+            struct stat before {};
+            ::stat(path.c_str(), &before);
+            g_oldFile = before.st_ino;
+            g_windowsAttributes[{before.st_ino, c.attribute}] = c.value;
+            g_readOnlyDuringSave = c.readOnlyDuringSave ? c.attribute : "";
+            std::string error;
+            {
+                const StagedCalls staged;
+                FileCalls::Table& calls = FileCalls::Calls();
+                if (!way.linuxCalls) {
+                    calls.openUnnamed = [](int, mode_t) { return failWith(EOPNOTSUPP); };
+                    calls.exchange = [](int, const char*, const char*) { return failWith(EINVAL); };
+                }
+                calls.listAttributes = [](int, char*, std::size_t) -> ssize_t { return 0; };
+                calls.getAttribute = windowsGetAttribute;
+                calls.setAttribute = windowsSetAttribute;
+                calls.fsync = flushWhileMadeReadOnly;
+                error = SaveError(BlockOf(1), path);
+            }
+            EXPECT_EQ(error, c.message);
+            EXPECT_EQ(ContentOf(path), error.empty() ? ImageFor("Press", BlockOf(1)) : old);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"Press.tac"});
+            struct stat after {};
+            ::stat(path.c_str(), &after);
+            if (std::string_view(c.attribute) == kNtfsAttributes) {
+                const auto kept = g_windowsAttributes.find({after.st_ino, c.attribute});
+                ASSERT_NE(kept, g_windowsAttributes.end());
+                EXPECT_EQ(kept->second[3], c.readOnlyDuringSave ? c.value[3] | 0x01 : c.value[3]);
+            }
         }
-        EXPECT_EQ(error, c.message);
-        struct stat after {};
-        ::stat(path.c_str(), &after);
-        const auto kept = g_ntfsAttributes.find(after.st_ino);
-        ASSERT_NE(kept, g_ntfsAttributes.end());
-        EXPECT_EQ(kept->second[3], c.attributes);
-        EXPECT_EQ(ContentOf(path), error.empty() ? ImageFor("Press", BlockOf(1)) : old);
     }
 }
 

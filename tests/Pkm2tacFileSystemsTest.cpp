@@ -177,6 +177,77 @@ TEST(Pkm2tacFileSystems, ARunNeverReplacesWhatItWroteWhereNamesIgnoreCase) {
     }
 }
 
+// Where names ignore case, the file the folder lists as derby-1.tac is replaced under that
+// spelling when the player names it Derby-1, after it was read under it: the folder keeps one
+// file, listed as before, and the listed spelling serves the new tactic, not the old file. Where
+// names keep their case (ext4) Derby-1.tac is another, new file.
+TEST(Pkm2tacFileSystems, AFileIsReplacedUnderTheSpellingTheFolderLists) {
+    const Bytes old = {'o', 'l', 'd'};
+    const Bytes tactic = ImageFor("Derby-1", BlockOf(1));
+    const struct {
+        const char* what;
+        ImageKind kind;
+        std::vector<std::string> files;
+        Bytes listedHolds;
+    } cases[] = {
+        {"exFAT", ImageKind::FuseExfat, {"derby-1.tac"}, tactic},
+        {"FAT", ImageKind::FuseFat, {"derby-1.tac"}, tactic},
+        {"ext4", ImageKind::Ext4, {"Derby-1.tac", "derby-1.tac"}, old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir scratch;
+        const MountedImage image(c.kind, scratch.path());
+        if (!image.mounted()) {
+            GTEST_SKIP() << image.whyNotMounted();
+        }
+        WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        WriteBytes(scratch / "mnt/derby-1.tac", old);
+        ASSERT_EQ(ReadBytes(scratch / "mnt/derby-1.tac"), old);
+        const ProgramResult result =
+            RunPkm2tacInProcess({"-q", "-f", "-t1", "-o", "mnt/Derby-1", "m.pkm"}, scratch.path());
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(ReadBytes(scratch / "mnt/derby-1.tac"), c.listedHolds);
+        // Where names ignore case the kernel keeps the old size of the spelling the save looked up
+        // but did not rename over for a second (FUSE's attribute timeout): only ext4's own file
+        // under it is read.
+        if (c.kind == ImageKind::Ext4) {
+            EXPECT_EQ(ReadBytes(scratch / "mnt/Derby-1.tac"), tactic);
+        }
+        EXPECT_EQ(FilesUnder(scratch.path() / "mnt"), c.files);
+    }
+}
+
+// sshfs numbers names, not files: the name the old file is linked aside under comes back with
+// another inode number. A file is replaced all the same, named with --output or chosen by a
+// collection over a file that is no tactic, keeps its mode, and leaves nothing beside it.
+TEST(Pkm2tacFileSystems, SshfsReplacesFilesThoughItNumbersNames) {
+    const TempDir scratch;
+    const MountedImage sshfs(ImageKind::Sshfs, scratch.path());
+    if (!sshfs.mounted()) {
+        GTEST_SKIP() << sshfs.whyNotMounted();
+    }
+    WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+    for (const char* name : {"mnt/m-1.tac", "mnt/m-2.tac"}) {
+        WriteBytes(scratch / name, kOld);
+        ::chmod((scratch / name).c_str(), 0640);
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-q", "-f", "-t1", "-o", "mnt/m-1", "m.pkm"},
+          std::vector<std::string>{"-q", "-f", "-t2", "-d", "mnt", "m.pkm"}}) {
+        const ProgramResult result = RunPkm2tacInProcess(args, scratch.path());
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+    EXPECT_EQ(ReadBytes(scratch / "mnt/m-1.tac"), ImageFor("m-1", BlockOf(1)));
+    EXPECT_EQ(ReadBytes(scratch / "mnt/m-2.tac"), ImageFor("m-2", BlockOf(2)));
+    struct stat status {};
+    ASSERT_EQ(::stat((scratch / "mnt/m-1.tac").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+    EXPECT_EQ(FilesUnder(scratch.path() / "mnt"), (std::vector<std::string>{"m-1.tac", "m-2.tac"}));
+}
+
 // Without unnamed files a new file would first be a hidden file in the folder, which an
 // append-only folder would never let the save rename or remove: the file is written under its
 // own name instead, and nothing else is left.

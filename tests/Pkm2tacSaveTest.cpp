@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -254,6 +255,85 @@ TEST(Pkm2tacSave, AFolderTheCallerMayWriteButNotReadTakesTheFile) {
     EXPECT_EQ(ContentOf(dir / "drop/x.tac"), TacticFor("x", 1));
 }
 
+// A folder made a component at a time under at, each relative to the one before, so that its
+// path reaches length; returns that path.
+std::string DeepFolderOf(const std::string& at, std::size_t length) {
+    std::string folder = at;
+    int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && folder.size() + 1 < length) {
+        const std::string component(std::min<std::size_t>(200, length - folder.size() - 1), 'd');
+        const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
+                             ? ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+        folder += "/" + component;
+    }
+    ::close(fd);
+    return folder;
+}
+
+// A collection's folder whose path fits PATH_MAX, its files' paths not: each file is opened, read
+// and checked through the folder, so a second run finds the first run's tactics there, and a
+// message names each path once.
+TEST(Pkm2tacSave, FilesWhosePathsPassPathMaxAreReadThroughTheirFolder) {
+    const TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1), BlockOf(2)})));
+    // "/m-1.tac" takes each file's path past PATH_MAX.
+    const std::string folder = DeepFolderOf(dir.path().string(), PATH_MAX - 4);
+    ASSERT_EQ(folder.size(), std::size_t{PATH_MAX} - 4);
+    const std::string file1 = folder + "/m-1.tac";
+    const std::string file2 = folder + "/m-2.tac";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    } runs[] = {
+        {"the first run writes",
+         {"-d", folder, "m.pkm"},
+         "m.pkm: tactic 1 -> " + file1 + " (tactic name \"m-1\")\nm.pkm: tactic 2 -> " + file2 +
+             " (tactic name \"m-2\")\n",
+         "",
+         0},
+        {"the second finds the tactics there",
+         {"-d", folder, "m.pkm"},
+         "m.pkm: tactic 1 is the same as " + file1 +
+             ", not written\nm.pkm: tactic 2 is the same as " + file2 + ", not written\n",
+         "",
+         0},
+        {"a chosen name that exists",
+         {"-t1", "-o", folder + "/m-1", "m.pkm"},
+         "",
+         "pkm2tac: m.pkm: " + file1 + " already exists (use --force to replace it)\n",
+         1},
+        {"--unique knows the folder's tactics",
+         {"-u", "-d", folder, "m.pkm"},
+         "m.pkm: tactic 1 is the same as " + file1 +
+             ", not written\nm.pkm: tactic 2 is the same as " + file2 + ", not written\n",
+         "",
+         0},
+        {"--duplicates reads each file",
+         {"--duplicates", folder},
+         "",
+         "pkm2tac: 2 tactic files read; 0 tactics are in more than one (0 files).\n",
+         0},
+        {"--force replaces through the folder",
+         {"-f", "-t1", "-o", folder + "/m-1", "m.pkm"},
+         "m.pkm: tactic 1 -> " + file1 + " (tactic name \"m-1\")\n",
+         "",
+         0},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const ProgramResult result = RunPkm2tacInProcess(run.args, dir.path());
+        EXPECT_EQ(result.out, run.out);
+        EXPECT_EQ(result.err, run.err);
+        EXPECT_EQ(result.status, run.status);
+    }
+}
+
 // Two seasons' matches of one name want the same file names: the second season's tactics take
 // the next free names, with --force as well, since a run never replaces what it wrote itself.
 TEST(Pkm2tacSave, ARunNeverReplacesWhatItWroteItself) {
@@ -293,6 +373,9 @@ struct Faults {
     bool noUnnamedFiles = false;
     bool noRenamesThatKeepOrSwap = false;  // neither RENAME_NOREPLACE nor RENAME_EXCHANGE
     bool noHardLinks = false;
+    // Numbers names rather than files, as sshfs does: a name a link makes has a number of its
+    // own, seen by fstatat, for as long as it is not renamed.
+    bool numbersNames = false;
     // Each flush, close or write of a file being written fails with these, where not 0; a close
     // that fails closes the file all the same, as NFS reporting a failed write-back does.
     int flushError = 0;
@@ -377,6 +460,26 @@ ssize_t writeFile(int fd, const void* bytes, std::size_t count) {
     return g_rows.write(fd, bytes, count);
 }
 
+// The names linked while sshfs is staged, whose files fstatat numbers otherwise.
+std::set<std::string> g_linkedNames;
+
+int statNumberingNames(int folder, const char* name, struct stat* status, int flags) noexcept {
+    const int result = g_rows.fstatat(folder, name, status, flags);
+    if (result == 0 && g_linkedNames.contains(name)) {
+        status->st_ino ^= 0x5A5A5A5AU;
+    }
+    return result;
+}
+
+int linkNumberingNames(int fromFolder, const char* from, int toFolder, const char* to,
+                       int flags) noexcept {
+    const int result = g_rows.linkat(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        g_linkedNames.insert(to);
+    }
+    return result;
+}
+
 // Stages faults for as long as it lives.
 class StagedFaults {
 public:
@@ -411,8 +514,18 @@ public:
             if (g_faults.beforeFirstRename && !std::exchange(g_renamedOnce, true)) {
                 g_faults.beforeFirstRename();
             }
-            return g_rows.renameat(from, oldName, to, newName);
+            const int result = g_rows.renameat(from, oldName, to, newName);
+            if (result == 0) {
+                g_linkedNames.erase(oldName);
+                g_linkedNames.erase(newName);
+            }
+            return result;
         };
+        g_linkedNames.clear();
+        if (faults.numbersNames) {
+            calls.fstatat = statNumberingNames;
+            calls.linkat = linkNumberingNames;
+        }
         calls.renameWithoutReplacing = [](int folder, const char* from, const char* to) {
             recordIfOpen(folder, to);
             return g_rows.renameWithoutReplacing(folder, from, to);
@@ -425,6 +538,10 @@ private:
 
 const Faults kNoNoReplace = {
     .noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true, .noHardLinks = true};
+
+// sshfs: no unnamed files, no renames that keep or swap, names numbered rather than files.
+const Faults kSshfs = {
+    .noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true, .numbersNames = true};
 
 // Runs pkm2tac in process in cwd with faults staged.
 ProgramResult RunPkm2tacWithFaults(const std::vector<std::string>& args, const fs::path& cwd,
@@ -491,6 +608,7 @@ TEST(Pkm2tacSave, FailingSystemCallsAndPoorFileSystemsKeepTheOldFileOrWriteTheNe
          "pkm2tac: m.pkm: m-1.tac: Disk full.\n",
          After::Old},
         {"writes are short", {.shortWrites = true}, true, true, "", After::New},
+        {"names numbered rather than files (sshfs)", kSshfs, true, true, "", After::New},
         {"no modes", {.modeError = ENOSYS}, true, true, "", After::New},
         {"modes may not be set", {.modeError = EPERM}, true, true, "", After::New},
         {"no modes, no unnamed files",
@@ -580,6 +698,7 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
         {"a named file, exchange", {.noUnnamedFiles = true}},
         {"no exchange: checked, then renamed", {.noRenamesThatKeepOrSwap = true}},
         {"an exclusive create", kNoNoReplace},
+        {"sshfs: no exchange, names numbered", kSshfs},
     };
     enum class Newcomer { HardLinked, Fifo, ReadOnly, Plain };
     const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
@@ -663,6 +782,8 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
         {"as plain POSIX, changed after the last check",
          {.noUnnamedFiles = true, .noRenamesThatKeepOrSwap = true},
          true},
+        {"sshfs, changed at the first flush", kSshfs, false},
+        {"sshfs, changed after the last check", kSshfs, true},
     };
     const struct {
         const char* what;
@@ -754,6 +875,7 @@ TEST(Pkm2tacSave, WithForceAFileThatBecameATacticDuringTheSaveIsPutBack) {
         {"no exchange: linked aside, then checked", {.noRenamesThatKeepOrSwap = true}, false},
         {"no exchange, changed after the last check", {.noRenamesThatKeepOrSwap = true}, true},
         {"as plain POSIX without hard links", kNoNoReplace, false},
+        {"sshfs, changed after the last check", kSshfs, true},
     };
     const Bytes other = TacticFor("m-1", 9);
     const struct {

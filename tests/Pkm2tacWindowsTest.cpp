@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "FileCallsWin.h"
 #include "Fingerprint.h"
 #include "MatchBuilder.h"
 #include "OtherOpener.h"
@@ -290,6 +292,60 @@ TEST(Pkm2tac, ExplainsInPlainWordsWhatTheWritersCodeDoesNotSay) {
             EXPECT_EQ(ReadBytes(dir / "Press.tac"), old);
         }
     }
+}
+
+// A match's name that leads to no file says what it leads to in the program's words, where
+// Windows answers only with a code (87 for COM1, 66 for CON), whatever Wine or Windows' own
+// description of the code would say.
+TEST(Pkm2tac, SaysWhatAMatchNameThatIsNoFileLeadsTo) {
+    const struct {
+        const char* match;
+        const char* cause;
+    } cases[] = {
+        {"COM1.pkm", "not a regular file"},  {"CON.pkm", "a device, not a file"},
+        {"nul.pkm", "a device, not a file"}, {"missing.pkm", "no such file"},
+        {"nowhere\\m.pkm", "no such file"},  {"a<b.pkm", "the name is not valid"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const ProgramResult result = RunPkm2tacInProcess({"-l", c.match}, dir.path());
+        EXPECT_EQ(result.err, "pkm2tac: " + std::string(c.match) + ": Cannot open file " + c.match +
+                                  "; " + c.cause + ".\n");
+        EXPECT_EQ(result.status, 1) << c.match;
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+FileCalls::Table g_system;
+
+// Windows refuses every file in a folder removed while another program had it open: access
+// denied while its removal is pending. Staged as the save first asks for a file in "removed".
+HANDLE WINAPI createInARemovedFolder(LPCWSTR name, DWORD access, DWORD sharing,
+                                     LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                     HANDLE model) {
+    const std::wstring_view path = name;
+    if (path.find(L"removed\\") != std::wstring_view::npos) {
+        RemoveDirectoryW(L"removed");
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return g_system.createFile(name, access, sharing, security, disposition, flags, model);
+}
+
+TEST(Pkm2tac, SaysAFolderRemovedDuringTheRunDoesNotExist) {
+    TempDir dir;
+    WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+    std::filesystem::create_directory(dir.path() / "removed");
+    g_system = FileCalls::Calls();
+    FileCalls::Calls().createFile = createInARemovedFolder;
+    const ProgramResult result =
+        RunPkm2tacInProcess({"-t", "1", "-o", "removed\\Attack", "m.pkm"}, dir.path());
+    FileCalls::Calls() = g_system;
+    EXPECT_EQ(
+        result.err,
+        "pkm2tac: m.pkm: removed\\Attack.tac: File access denied; the folder does not exist.\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.pkm"});
 }
 
 // Windows drops the dots and spaces that end a name: what pkm2tac prints and stores is the name

@@ -32,6 +32,23 @@ std::string runTool(const std::vector<std::string>& command, std::string* out = 
     }
 }
 
+constexpr const char* kSftpServer = "/usr/lib/openssh/sftp-server";
+
+// Mounts scratch/served on scratch/mnt through sshfs, with sftp-server run in place of ssh, so
+// that no ssh server or key is needed; "" when mounted, else why not.
+std::string serveThroughSshfs(const std::filesystem::path& scratch) {
+    if (!std::filesystem::exists(kSftpServer)) {
+        return std::string(kSftpServer) + " is not installed (openssh-sftp-server)";
+    }
+    const std::filesystem::path served = scratch / "served";
+    const std::filesystem::path ssh = scratch / "ssh";
+    std::filesystem::create_directory(served);
+    std::ofstream(ssh) << "#!/bin/sh\nexec " << kSftpServer << "\n";
+    std::filesystem::permissions(ssh, std::filesystem::perms::owner_all);
+    return runTool({"sshfs", "-o", "ssh_command=" + ssh.string(), "localhost:" + served.string(),
+                    (scratch / "mnt").string()});
+}
+
 }  // namespace
 
 MountedImage::MountedImage(ImageKind kind, const std::filesystem::path& scratch)
@@ -73,6 +90,9 @@ void MountedImage::mount(ImageKind kind, const std::filesystem::path& image) {
             if (m_why.empty()) {
                 m_why = runTool({"mount.exfat-fuse", m_loopDevice, m_folder});
             }
+            break;
+        case ImageKind::Sshfs:
+            m_why = serveThroughSshfs(image.parent_path());
             break;
     }
 }
