@@ -552,7 +552,15 @@ kill "$drag_source"
 collect=$work/collect
 mkdir -p "$collect/loose" "$collect/saves/2005-06/FA Cup" "$collect/saves/2006-07/League" \
     "$collect/Loose tactics" "$collect/Tactics" "$collect/many/2007-08 Season" \
-    "$collect/Many tactics"
+    "$collect/Many tactics" "$collect/Empty season" "$collect/Locked"
+# A season folder holding no match, and a folder no file can be created in (immutable; where the
+# test may not make it so, read-only, which stops a program not run as root).
+printf 'not a match\n' >"$collect/Empty season/notes.txt"
+if chattr +i "$collect/Locked" 2>/dev/null; then
+    on_exit "chattr -i '$collect/Locked'"
+else
+    chmod 0555 "$collect/Locked"
+fi
 cp "$folder/sample.pkm" "$collect/loose/Derby.pkm"
 cp "$folder/sample.pkm" "$collect/loose/Final.pkm"
 # One byte of Final's first tactic changed (the example's first block starts at offset 1541).
@@ -568,10 +576,10 @@ printf 'not a match\n' >"$collect/notes.txt"
 : >"$work/drags.txt"
 wish "$(dirname "$0")/drag-source.tcl" +780+600 \
     "$collect/loose/Derby.pkm|$collect/loose/Final.pkm" "$collect/saves" "$collect/many" \
-    "$collect/notes.txt" >"$work/drags.txt" 2>"$work/drag-source.log" &
+    "$collect/notes.txt" "$collect/Empty season" >"$work/drags.txt" 2>"$work/drag-source.log" &
 drag_source=$!
 on_exit "kill $drag_source 2>/dev/null"
-await_lines "$work/drags.txt" 4
+await_lines "$work/drags.txt" 5
 slots=$(controls "$main" | sed -E '1s/ at .*//')
 folder_dialog="Choose the folder for the tactics"
 
@@ -602,6 +610,31 @@ choose_folder() {
     type_into "$folder_dialog" "$(windows_path "$1")"
     keys_to "$folder_dialog" Return
     await_gone "$folder_dialog"
+}
+
+# Waits up to 10 s for the window titled $1 to have the keyboard (X's active window) without
+# being clicked or activated: the keyboard follows the windows the program opens.
+expect_keyboard_with() {
+    local id
+    id=$(x_window "$1")
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && return 0
+        sleep 0.2
+    done
+    fail "\"$1\" came up without the keyboard"
+}
+
+# The error box that has just come up, once it reads $2 (a pattern): a screenshot as $1, its text
+# printed, then Enter, sent where the keyboard is, closes it.
+read_error_box() {
+    local listing
+    listing=$(await "Velloquin" "^control Static \"$2")
+    screenshot "Velloquin" "$1"
+    expect_keyboard_with "Velloquin"
+    sed -nE "/^control Static \"$2/,/\" enabled visible /p" <<<"$listing" |
+        sed -E '1s/^control Static "//; $s/" enabled visible .*//'
+    xdotool key --clearmodifiers Return
+    await_gone "Velloquin"
 }
 
 # The box at the end, once its text is there: a screenshot as $1, its text printed, then OK
@@ -636,7 +669,21 @@ answer=$(drag_to_main notes.txt)
 sleep 1
 [ "$(count_windows "$folder_dialog")" = 0 ] || fail "the drop of notes.txt started a collection"
 
+# A folder without a match says so before any folder dialog.
+answer=$(drag_to_main "Empty season")
+[ "$answer" = accepted ] || fail "the drop of a folder was answered: $answer"
+expect_summary "$(read_error_box collection-no-match 'No match')" \
+    "No match (a file ending in .pkm) in $(windows_path "$collect/Empty season")."
+[ "$(count_windows "$folder_dialog")" = 0 ] || fail "a drop without a match asked for a folder"
+
+# The folder dialog takes the keyboard as it comes up after the drop; a folder that cannot
+# take files is refused before a match is read, and the dialog asked again.
 drop_to_collect "Derby.pkm+Final.pkm"
+expect_keyboard_with "$folder_dialog"
+choose_folder "$collect/Locked" folder-dialog-locked
+expect_summary "$(read_error_box collection-folder-refused 'Cannot collect')" \
+    "Cannot collect into the folder $(windows_path "$collect/Locked"): no file can be created in it; permission denied."
+[ -z "$(ls -A "$collect/Locked")" ] || fail "the refused folder holds $(ls -A "$collect/Locked")"
 choose_folder "$collect/Loose tactics" folder-dialog
 expect_summary "$(read_summary collection-summary-two-matches)" \
     "Tactics collected into $(windows_path "$collect/Loose tactics").
@@ -676,13 +723,19 @@ listing=$(await "Velloquin" '^control Static "[0-9]+ of 1000 matches"')
 grep -q '^window .* owner TForm1 ' <<<"$listing" ||
     fail "the progress window is not the main window's: $listing"
 screenshot "Velloquin" collection-progress
-keys_to "Velloquin" Escape
+expect_keyboard_with "Velloquin"
+xdotool key --clearmodifiers Escape
 summary=$(read_summary collection-summary-cancelled)
 written=$(find "$collect/Many tactics" -type f | wc -l)
 case $summary in
 "Cancelled after "*" of 1000 matches."*"found: $written written,"*) ;;
 *) fail "the box after a cancel with $written files written read: $summary" ;;
 esac
+# Each round's first tactic is its own, the second the same in all: K matches read wrote K + 1
+# files, whatever the moment of the cancel.
+read_count=$(sed -n 's/^Cancelled after \([0-9]*\) of 1000 matches\.$/\1/p' <<<"$summary")
+[ "$written" -eq $((read_count + 1)) ] ||
+    fail "the box counts $read_count matches read, with $written files on disk"
 [ "$written" -lt 1001 ] || fail "the cancelled run wrote every tactic"
 # Every name is as long as every other, so every whole file is as long as every other.
 [ "$(find "$collect/Many tactics" -type f -printf '%s\n' | sort -u | wc -l)" = 1 ] ||
