@@ -22,6 +22,8 @@ driver=$(realpath "$3")
 pkm2tac=$(realpath "$4")
 work=$build/window-test
 shots=$build/screenshots
+# A run ended by its timeout leaves its immutable folder behind (below): made mutable first.
+[ ! -d "$work/collect/Locked" ] || chattr -i "$work/collect/Locked" 2>/dev/null || true
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 
@@ -612,28 +614,17 @@ choose_folder() {
     await_gone "$folder_dialog"
 }
 
-# Waits up to 10 s for the window titled $1 to have the keyboard (X's active window) without
-# being clicked or activated: the keyboard follows the windows the program opens.
-expect_keyboard_with() {
-    local id
-    id=$(x_window "$1")
-    for _ in $(seq 50); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && return 0
-        sleep 0.2
-    done
-    fail "\"$1\" came up without the keyboard"
-}
-
 # The error box that has just come up, once it reads $2 (a pattern): a screenshot as $1, its text
-# printed, then Enter, sent where the keyboard is, closes it.
+# printed, then Enter closes it. Wine 8 hands a window the X keyboard only where the window
+# manager focuses it (it asks for none when the program takes the foreground), and openbox
+# keeps it with the drag source after a drop: the box is activated first, as a click would.
 read_error_box() {
     local listing
     listing=$(await "Velloquin" "^control Static \"$2")
     screenshot "Velloquin" "$1"
-    expect_keyboard_with "Velloquin"
     sed -nE "/^control Static \"$2/,/\" enabled visible /p" <<<"$listing" |
         sed -E '1s/^control Static "//; $s/" enabled visible .*//'
-    xdotool key --clearmodifiers Return
+    keys_to "Velloquin" Return
     await_gone "Velloquin"
 }
 
@@ -676,10 +667,9 @@ expect_summary "$(read_error_box collection-no-match 'No match')" \
     "No match (a file ending in .pkm) in $(windows_path "$collect/Empty season")."
 [ "$(count_windows "$folder_dialog")" = 0 ] || fail "a drop without a match asked for a folder"
 
-# The folder dialog takes the keyboard as it comes up after the drop; a folder that cannot
-# take files is refused before a match is read, and the dialog asked again.
+# A folder that cannot take files is refused before a match is read, and the dialog asked
+# again.
 drop_to_collect "Derby.pkm+Final.pkm"
-expect_keyboard_with "$folder_dialog"
 choose_folder "$collect/Locked" folder-dialog-locked
 expect_summary "$(read_error_box collection-folder-refused 'Cannot collect')" \
     "Cannot collect into the folder $(windows_path "$collect/Locked"): no file can be created in it; permission denied."
@@ -723,8 +713,7 @@ listing=$(await "Velloquin" '^control Static "[0-9]+ of 1000 matches"')
 grep -q '^window .* owner TForm1 ' <<<"$listing" ||
     fail "the progress window is not the main window's: $listing"
 screenshot "Velloquin" collection-progress
-expect_keyboard_with "Velloquin"
-xdotool key --clearmodifiers Escape
+keys_to "Velloquin" Escape
 summary=$(read_summary collection-summary-cancelled)
 written=$(find "$collect/Many tactics" -type f | wc -l)
 case $summary in
