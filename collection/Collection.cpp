@@ -116,14 +116,16 @@ MatchResult Collector::collect(const std::string& match, const std::function<boo
             onTactic(result.tactics.back());
         }
     }
+    // A match that gave tactics before its scan failed (cut short inside a later one) counts
+    // with the matches that gave tactics: they were collected.
     ++m_counts.matches;
-    if (result.scanFailure) {
+    if (!found.empty()) {
+        ++m_counts.withTactics;
+    } else if (result.scanFailure) {
         ++m_counts.unreadable;
-    } else if (found.empty()) {
+    } else {
         result.withoutTactics = true;
         ++m_counts.withoutTactics;
-    } else {
-        ++m_counts.withTactics;
     }
     return result;
 }

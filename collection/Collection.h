@@ -72,9 +72,9 @@ struct MatchResult {
     bool withoutTactics = false;             // read to its end without any tactic asked for
 };
 
-// What a run did. Every match is counted once, in one of withTactics, withoutTactics and
-// unreadable; every tactic found once, in one of fresh, alreadyInFolder, repeatedInRun and
-// failed.
+// What a run did. Every match is counted once, in one of withTactics (also one whose scan failed
+// after it gave tactics), withoutTactics and unreadable; every tactic found once, in one of
+// fresh, alreadyInFolder, repeatedInRun and failed.
 struct CollectionCounts {
     std::size_t matches = 0;
     std::size_t withTactics = 0;

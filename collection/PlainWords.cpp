@@ -48,13 +48,18 @@ std::optional<std::string> causeOfReadError(const std::string& match) {
 
 }  // namespace
 
-std::string ScanFailureInPlainWords(const std::string& message, const std::string& match) {
-    std::optional<std::string> cause;
+std::optional<std::string> ScanFailureCause(const std::string& message, const std::string& match) {
     if (message.starts_with(kCannotOpenFile)) {
-        cause = WhyCannotOpen(match);
-    } else if (message == kStreamReadError) {
-        cause = causeOfReadError(match);
+        return WhyCannotOpen(match);
     }
+    if (message == kStreamReadError) {
+        return causeOfReadError(match);
+    }
+    return std::nullopt;
+}
+
+std::string ScanFailureInPlainWords(const std::string& message, const std::string& match) {
+    const std::optional<std::string> cause = ScanFailureCause(message, match);
     return cause ? message + "; " + *cause : message;
 }
 

@@ -5,6 +5,7 @@
 // match that is empty or ends inside a tactic. Both front ends and pkm2tac show failures through
 // these.
 
+#include <optional>
 #include <string>
 
 namespace velloquin {
@@ -16,5 +17,8 @@ std::string WithPlainWords(const std::string& message, const std::string& file);
 // The message of a failed scan of match followed by "; " and its cause ("Cannot open file X;
 // no such file", "Stream read error; the file is empty"), or as it is where none is found.
 std::string ScanFailureInPlainWords(const std::string& message, const std::string& match);
+
+// The cause alone ("the file ends inside a tactic"), or nothing where none is found.
+std::optional<std::string> ScanFailureCause(const std::string& message, const std::string& match);
 
 }  // namespace velloquin

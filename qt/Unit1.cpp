@@ -189,6 +189,8 @@ void TForm1::showSummaryBox(const std::string& message) {
 void TForm1::showErrorBox(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                     QString::fromStdString(message), QMessageBox::Ok, this);
+    // The cause it names can be copied, as the summary's failures can.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

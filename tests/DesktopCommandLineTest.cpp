@@ -62,6 +62,25 @@ TEST(DesktopCommandLine, HelpVersionAndUnknownOptionsPrintAndExit) {
     }
 }
 
+// Shown in a message box (the Windows program started without a console), the help is laid
+// out for the box's wrapping and proportional font.
+TEST(DesktopCommandLine, TheHelpIsLaidOutForAMessageBox) {
+    const auto help = std::get<PrintAndExit>(ReadDesktopCommandLine({"--help"}));
+    EXPECT_EQ(ForAMessageBox(help.text),
+              "Usage: velloquin [MATCH]...\n"
+              "Open the window that takes the tactics out of FM'05 match files (*.pkm).\n"
+              "\n"
+              "One MATCH is loaded at once, as a match dropped onto the window is: no dialog, and "
+              "what fails is shown in the error box. A folder, or several matches, are collected "
+              "as a drop of them is: a folder dialog asks where their tactics go.\n"
+              "Without MATCH the window opens empty.\n"
+              "\n"
+              "--help\tshow this help, then exit\n"
+              "--version\tshow the version, then exit\n"
+              "\n"
+              "pkm2tac does the same from the command line, for many matches at once.\n");
+}
+
 }  // namespace
 
 }  // namespace velloquin

@@ -108,6 +108,35 @@ TEST(Pkm2tacFaults, AMatchTheCallerMayNotReadSaysSo) {
     EXPECT_EQ(err, "pkm2tac: locked.pkm: Cannot open file locked.pkm; permission denied.\n");
 }
 
+// A folder the caller may not write into is found out before a match is read, as the window
+// finds it; a list only reads it.
+TEST(Pkm2tacFaults, ADestinationTheCallerMayNotWriteIntoEndsTheRunAtOnce) {
+    const TempDir dir;
+    WriteBytes(dir / "a.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    fs::create_directory(dir.path() / "out");
+    ::chmod((dir / "out").c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0755);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"-d", "out", "a.pkm"},
+         "pkm2tac: out: no file can be created in it; permission denied.\n",
+         1},
+        {{"-l", "-u", "-d", "out", "a.pkm"}, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const std::string shown = OutputAsUnprivileged([&] {
+            const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
+            return result.err + "exit " + std::to_string(result.status);
+        });
+        EXPECT_EQ(shown, c.err + "exit " + std::to_string(c.status));
+        EXPECT_TRUE(FilesUnder(dir.path() / "out").empty());
+    }
+}
+
 // A tactic file the caller may not read could hold any tactic: it is a failure with its cause,
 // never replaced, and no second copy of a tactic whose name it holds is written beside it.
 TEST(Pkm2tacFaults, ATacticFileTheCallerMayNotReadIsAFailureNeverReplacedNorCopied) {

@@ -156,7 +156,7 @@ TEST(Pkm2tac, ListsTheTacticsOfEachMatch) {
          {"-l", "cut.pkm", "one.pkm"},
          "cut.pkm: tactic 1 at offset 101" + FingerprintOfFill(0x11) + "\n" + one,
          "pkm2tac: cut.pkm: Stream read error; the file ends inside a tactic.\n"
-         "pkm2tac: 2 matches: 1 with tactics, 0 without, 1 unreadable; 2 tactics found.\n",
+         "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 2 tactics found.\n",
          1},
         {"a failed scan is not also a missing tactic",
          {"-l", "-t", "2", "cut.pkm"},

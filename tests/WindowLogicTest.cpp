@@ -612,6 +612,60 @@ TEST_F(WindowCollectionTest, DroppedFoldersAndMatchesAreCollectedOnceIntoTheChos
     EXPECT_FALSE(program.logic.commandRunning());
 }
 
+// A drop without a match is told before the folder dialog, with whatever kept a folder from
+// being searched; nothing is asked and nothing written.
+TEST_F(WindowCollectionTest, ADropWithoutAMatchSaysSoBeforeTheFolderDialog) {
+    std::filesystem::create_directories(dir.path() / "empty season");
+    WriteBytes(dir / "empty season/notes.txt", std::vector<std::uint8_t>{0x78});
+    const std::string empty = dir / "empty season";
+    const struct {
+        const char* why;
+        std::vector<std::string> dropped;
+        std::string shown;
+    } cases[] = {
+        {"one folder", {empty}, "No match (a file ending in .pkm) in " + empty + "."},
+        {"two folders",
+         {empty, tactics()},
+         "No match (a file ending in .pkm) in the 2 folders dropped."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Program program;
+        program.window.log.clear();
+        program.window.folderAnswers.emplace_back(tactics());
+        program.logic.Drop(c.dropped);
+        EXPECT_EQ(program.window.log, std::vector<std::string>{"error " + c.shown});
+        EXPECT_EQ(FilesUnder(tactics()), std::vector<std::string>{"Mine.tac"});
+        EXPECT_FALSE(program.logic.commandRunning());
+    }
+}
+
+// A folder that cannot take files is refused in the error box, naming it and the cause, before
+// a match is read; the folder dialog comes back, and the next folder chosen takes the tactics.
+TEST_F(WindowCollectionTest, AFolderThatCannotTakeFilesIsRefusedAndAskedForAgain) {
+    const std::string file = dir / "tactics/Mine.tac";
+    const std::string missing = dir / "gone";
+    Program program;
+    program.window.log.clear();
+    program.window.folderAnswers = {file, missing, tactics()};
+    program.logic.Drop({dir / "saves"});
+    const std::string notAFolder = "Cannot collect into the folder " + file + ": not a folder.";
+    const std::string noSuchFolder =
+        "Cannot collect into the folder " + missing + ": no such folder.";
+    EXPECT_EQ(program.window.log,
+              (std::vector<std::string>{"ask folder", "error " + notAFolder, "ask folder",
+                                        "error " + noSuchFolder, "ask folder", "watch collection",
+                                        "summary"}));
+    EXPECT_EQ(FilesUnder(tactics()).size(), 4U);
+
+    program.window.log.clear();
+    program.window.folderAnswers = {file};
+    program.logic.Drop({dir / "saves"});
+    EXPECT_EQ(program.window.log,
+              (std::vector<std::string>{"ask folder", "error " + notAFolder, "ask folder"}))
+        << "a cancel after the box stops";
+}
+
 TEST_F(WindowCollectionTest, ACancelledFolderChooserWritesNothing) {
     Program program;
     program.window.log.clear();
@@ -620,8 +674,8 @@ TEST_F(WindowCollectionTest, ACancelledFolderChooserWritesNothing) {
     EXPECT_EQ(FilesUnder(tactics()), std::vector<std::string>{"Mine.tac"});
 }
 
-// Cancel stops before the next file is written: whatever the moment, each file is whole and the
-// box counts exactly the files there are.
+// Cancel, pressed while the work runs, stops it once the match in hand is done: each file is
+// whole and the box counts exactly the files there are.
 TEST_F(WindowCollectionTest, CancelStopsBetweenFilesAndTheBoxCountsWhatWasDone) {
     for (int i = 0; i < 40; ++i) {
         WriteBytes(dir / ("saves/2006-07/Round " + std::to_string(i) + ".pkm"),
@@ -739,7 +793,7 @@ TEST(CollectionJob, WaitsForTheCollectionWritingIntoTheFolder) {
     WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
     FolderLock lock;
     ASSERT_TRUE(lock.tryLock(dir.path().string()));
-    CollectionJob job({dir / "m.pkm"}, Path(dir.path().string()));
+    CollectionJob job({dir / "m.pkm"}, {}, Path(dir.path().string()));
     std::thread worker([&] { job.run(); });
     for (int wait = 0; wait < 200 && !job.progress().waiting; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

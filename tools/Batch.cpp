@@ -11,6 +11,7 @@
 
 #include "Collection.h"
 #include "Fingerprint.h"
+#include "FolderCheck.h"
 #include "FolderLock.h"
 #include "FolderRead.h"
 #include "KnownTactics.h"
@@ -134,8 +135,9 @@ public:
         }
         // A destination that cannot take the files is found before a single match is read.
         if (m_options.directory) {
+            const std::string& folder = m_options.directory->string();
             if (const std::optional<std::string> why =
-                    WhyNotAFolder(m_options.directory->string())) {
+                    m_options.list ? WhyNotAFolder(folder) : WhyFolderCannotTakeFiles(folder)) {
                 return failAtOnce(m_options.directory->string(), *why);
             }
         }

@@ -66,7 +66,10 @@ int PrintOutsideAWindow(const velloquin::PrintAndExit& printed) {
         writeToParentConsole(printed.text)) {
         return printed.exitStatus;
     }
-    MessageBoxW(nullptr, velloquin::WideText(printed.text).c_str(),
+    // The help's 80 columns would be wrapped once more by the box; a usage error is two short
+    // lines.
+    const std::string shown = isError ? printed.text : velloquin::ForAMessageBox(printed.text);
+    MessageBoxW(nullptr, velloquin::WideText(shown).c_str(),
                 velloquin::WideText(velloquin::kApplicationTitle).c_str(),
                 static_cast<UINT>(MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION)));
     return printed.exitStatus;

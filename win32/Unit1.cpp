@@ -347,6 +347,18 @@ void TForm1::postFiles(UINT message, std::vector<std::string> files) {
     }
 }
 
+// A drop comes from another program's window, which has the keyboard: the window comes forward
+// as the drop arrives, as Explorer's own drop targets do, so that the folder dialog and the
+// progress window that follow take the keys. Windows lets a program take the foreground only
+// while its rules allow it (SetForegroundWindow: the last input was the program's, the
+// foreground program allows it, or the foreground lock has timed out); where they do not, it
+// flashes the taskbar button instead and the keyboard stays where it was until the player
+// clicks.
+void TForm1::takeDrop(std::vector<std::string> files) {
+    SetForegroundWindow(m_window);
+    postFiles(kDroppedFiles, std::move(files));
+}
+
 void TForm1::openFromCommandLine(std::vector<std::string> names) {
     postFiles(kCommandLineNames, std::move(names));
 }

@@ -104,6 +104,7 @@ private:
     void save2Click();
     [[nodiscard]] bool takesDrop(const std::vector<std::string>& files) const;
     void postFiles(UINT message, std::vector<std::string> files);
+    void takeDrop(std::vector<std::string> files);
 
     TacticGroup& group(int k) { return m_groups.at(k == 1 ? 0 : 1); }
     template <typename Dialog>
@@ -123,5 +124,5 @@ private:
     velloquin::WindowLogic m_logic{*this};
     FileDropTarget m_dropTarget{
         [this](const std::vector<std::string>& files) { return takesDrop(files); },
-        [this](std::vector<std::string> files) { postFiles(kDroppedFiles, std::move(files)); }};
+        [this](std::vector<std::string> files) { takeDrop(std::move(files)); }};
 };

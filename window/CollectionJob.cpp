@@ -26,10 +26,31 @@ CollectionRules rulesFor(const Path& folder) {
     return rules;
 }
 
+// What a failed scan of match says after the match's name, which it does not repeat: "Cannot
+// open file; another program has the file open", or for a match that gave tactics before it
+// failed, "1 tactic collected, then the file ends inside a tactic".
+std::string scanFailureWords(const std::string& message, const std::string& match,
+                             std::size_t collected) {
+    const std::optional<std::string> cause = ScanFailureCause(message, match);
+    if (collected != 0) {
+        return counted(collected, "tactic", "tactics") + " collected, then " +
+               cause.value_or(message);
+    }
+    const std::string shown =
+        message.starts_with(kCannotOpenFile) ? std::string(kCannotOpenFile) : message;
+    return cause ? shown + "; " + *cause : shown;
+}
+
 }  // namespace
 
-CollectionJob::CollectionJob(std::vector<std::string> names, Path folder)
-    : m_names(std::move(names)), m_folder(std::move(folder)), m_collector(rulesFor(m_folder)) {}
+CollectionJob::CollectionJob(std::vector<std::string> matches,
+                             const std::vector<MatchListProblem>& problems, Path folder)
+    : m_matches(std::move(matches)), m_folder(std::move(folder)), m_collector(rulesFor(m_folder)) {
+    m_progress.total = m_matches.size();
+    for (const MatchListProblem& problem : problems) {
+        addFailure(problem.name, problem.cause);
+    }
+}
 
 void CollectionJob::run() {
     try {
@@ -40,8 +61,9 @@ void CollectionJob::run() {
     m_finished = true;
 }
 
-// The folder is read before the matches are listed: a folder that cannot be read ends the run
-// before anything is written.
+// The folder is read before the first match: a folder that cannot be read ends the run before
+// anything is written. A cancel is looked at between matches only, so that a match is counted
+// with all its tactics handled, and the box's numbers are the files in the folder.
 void CollectionJob::collect() {
     // One collection writes into a folder at a time (pkm2tac's too): held until this one ends,
     // and waited for until then, or until the collection is cancelled.
@@ -60,22 +82,17 @@ void CollectionJob::collect() {
         m_folderFailure = "Cannot read the folder " + m_folder.string() + "; " + *failure;
         return;
     }
-    const std::vector<std::string> matches = FindMatches(
-        {}, m_names,
-        [&](const MatchListProblem& problem) { addFailure(problem.name, problem.cause); });
-    m_matchesListed = matches.size();
-    for (std::size_t done = 0; done < matches.size() && !m_cancelled; ++done) {
-        setProgress(done, matches.size(), matches[done]);
-        const MatchResult result =
-            m_collector.collect(matches[done], [this] { return !m_cancelled.load(); });
-        addFailures(matches[done], result);
+    for (std::size_t done = 0; done < m_matches.size() && !m_cancelled; ++done) {
+        setProgress(done, m_matches[done]);
+        addFailures(m_matches[done], m_collector.collect(m_matches[done]));
     }
-    setProgress(m_collector.counts().matches, matches.size(), {});
+    setProgress(m_collector.counts().matches, {});
 }
 
-void CollectionJob::setProgress(std::size_t done, std::size_t total, const std::string& match) {
+void CollectionJob::setProgress(std::size_t done, const std::string& match) {
     const std::lock_guard<std::mutex> lock(m_progressLock);
-    m_progress = {done, total, Path(match).fileName()};
+    m_progress.done = done;
+    m_progress.current = Path(match).fileName();
 }
 
 void CollectionJob::setWaiting(bool waiting) {
@@ -100,7 +117,7 @@ void CollectionJob::addFailures(const std::string& match, const MatchResult& res
         }
     }
     if (result.scanFailure) {
-        addFailure(match, ScanFailureInPlainWords(*result.scanFailure, match));
+        addFailure(match, scanFailureWords(*result.scanFailure, match, result.tactics.size()));
     }
 }
 
@@ -110,9 +127,9 @@ std::string CollectionJob::summary() const {
     }
     const CollectionCounts& counts = m_collector.counts();
     std::string text;
-    if (m_cancelled) {
+    if (m_cancelled && counts.matches < m_matches.size()) {
         text += "Cancelled after " + std::to_string(counts.matches) + " of " +
-                counted(m_matchesListed, "match", "matches") + ".\n";
+                counted(m_matches.size(), "match", "matches") + ".\n";
     }
     text += "Tactics collected into " + m_folder.string() + ".\n\n";
     text += counted(counts.matches, "match", "matches") +
@@ -138,9 +155,6 @@ std::string CollectionJob::summary() const {
 std::string MatchesDoneText(const CollectionProgress& progress) {
     if (progress.waiting) {
         return "Waiting for another collection into this folder...";
-    }
-    if (progress.total == 0) {
-        return "Looking for matches...";
     }
     return std::to_string(progress.done) + " of " + std::to_string(progress.total) + " matches";
 }

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+
 #include "velloquin/Path.h"
 
 namespace velloquin {
@@ -48,6 +50,38 @@ DesktopCommandLine ReadDesktopCommandLine(const std::vector<std::string>& argume
         }
     }
     return open;
+}
+
+// Lines are taken as the help writes them: text from the first column, options indented, a
+// blank line between paragraphs.
+std::string ForAMessageBox(const std::string& text) {
+    std::string laid;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.starts_with(' ')) {
+            line.erase(0, line.find_first_not_of(' '));
+            if (const std::size_t gap = line.find("  "); gap != std::string::npos) {
+                const std::size_t words = std::min(line.find_first_not_of(' ', gap), line.size());
+                line = line.substr(0, gap).append(1, '\t').append(line, words);
+            }
+        }
+        if (!laid.empty() && laid.back() != '\n') {
+            laid += line.empty() ? '\n' : ' ';
+        }
+        laid += line;
+        const bool endsItsLine =
+            line.empty() || line.ends_with('.') || line.find('\t') != std::string::npos;
+        if (endsItsLine) {
+            laid += '\n';
+        }
+    }
+    return laid;
 }
 
 }  // namespace velloquin

@@ -31,4 +31,9 @@ using DesktopCommandLine = std::variant<OpenWindow, PrintAndExit>;
 // The arguments after the program's own name: bytes on POSIX, UTF-8 on Windows.
 DesktopCommandLine ReadDesktopCommandLine(const std::vector<std::string>& arguments);
 
+// The text laid out for a message box, which wraps long lines itself in a proportional font:
+// the lines of a sentence run on as one, a sentence's end still ends its line, and an indented
+// option line loses its indent, a tab parting the option from what it does.
+std::string ForAMessageBox(const std::string& text);
+
 }  // namespace velloquin

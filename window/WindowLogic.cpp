@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "CollectionJob.h"
+#include "FolderCheck.h"
 #include "FolderRead.h"
 #include "MatchList.h"
 #include "PlainWords.h"
@@ -64,6 +65,18 @@ private:
 
 }  // namespace
 
+std::string NoMatchText(const std::vector<std::string>& names,
+                        const std::vector<MatchListProblem>& problems) {
+    std::string text = names.size() == 1 ? "No match (a file ending in .pkm) in " + names.front()
+                                         : std::string("No match (a file ending in .pkm) in the ") +
+                                               std::to_string(names.size()) + " folders dropped";
+    text = WithFullStop(text);
+    for (const MatchListProblem& problem : problems) {
+        text += "\n" + problem.name + ": " + WithFullStop(problem.cause);
+    }
+    return text;
+}
+
 WindowLogic::WindowLogic(WindowView& view) : m_view(view) {}
 
 void WindowLogic::Start() {
@@ -120,13 +133,22 @@ void WindowLogic::act(DropAction action, const std::vector<std::string>& names) 
     }
 }
 
+// What can be known before anything is read is said first: a drop without a match before the
+// folder dialog, a folder that cannot take files before the first match.
 void WindowLogic::Collect(const std::vector<std::string>& names) {
     runCommand([this, &names] {
-        const std::optional<std::string> folder = m_view.askTacticFolder();
+        std::vector<MatchListProblem> problems;
+        std::vector<std::string> matches = FindMatches(
+            {}, names, [&](const MatchListProblem& problem) { problems.push_back(problem); });
+        if (matches.empty()) {
+            m_view.showErrorBox(NoMatchText(names, problems));
+            return;
+        }
+        const std::optional<std::string> folder = askFolderThatTakesFiles();
         if (!folder) {
             return;
         }
-        CollectionJob job(names, Path(*folder));
+        CollectionJob job(std::move(matches), problems, Path(*folder));
         {
             const WorkerThread worker(job);
             m_view.watchCollection(job);
@@ -136,6 +158,23 @@ void WindowLogic::Collect(const std::vector<std::string>& names) {
         }
         m_view.showSummaryBox(job.summary());
     });
+}
+
+// A folder that cannot take the files is refused in the error box, and the folder dialog asked
+// again, until the player chooses one that can or cancels.
+std::optional<std::string> WindowLogic::askFolderThatTakesFiles() {
+    for (;;) {
+        std::optional<std::string> folder = m_view.askTacticFolder();
+        if (!folder) {
+            return std::nullopt;
+        }
+        const std::optional<std::string> why = WhyFolderCannotTakeFiles(*folder);
+        if (!why) {
+            return folder;
+        }
+        m_view.showErrorBox(
+            WithFullStop("Cannot collect into the folder " + *folder + ": " + *why));
+    }
 }
 
 void WindowLogic::Save(int k) {

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchList.h"
 #include "WindowView.h"
 
 namespace velloquin {
@@ -48,6 +49,11 @@ DropAction ActionOfDrop(const std::vector<std::string>& files);
 // and a drop refuses other names only because its cursor can say so beforehand); a folder or
 // several names do what a drop of them does.
 DropAction ActionOfCommandLine(const std::vector<std::string>& names);
+
+// What the error box says of a drop without a match: the names dropped (a single one by its
+// path) and each one that could not be searched, with its cause. Full stops included.
+std::string NoMatchText(const std::vector<std::string>& names,
+                        const std::vector<MatchListProblem>& problems);
 
 class WindowLogic {
 public:
@@ -68,9 +74,10 @@ public:
     void Drop(const std::vector<std::string>& files);
     // Names given on the command line: loads or collects them as ActionOfCommandLine says.
     void OpenFromCommandLine(const std::vector<std::string>& names);
-    // A collection of the folders and matches named: asks for the folder the tactics go to (a
-    // cancel writes nothing), then writes each distinct tactic once, watched by the progress
-    // window, and shows what happened.
+    // A collection of the folders and matches named: says so in the error box when they hold
+    // no match; otherwise asks for the folder the tactics go to (a cancel writes nothing, a
+    // folder that cannot take files is refused with its cause and asked for again), then writes
+    // each distinct tactic once, watched by the progress window, and shows what happened.
     void Collect(const std::vector<std::string>& names);
     // Save as... of slot k: writes the slot through the save dialog. A cancel writes nothing.
     void Save(int k);
@@ -99,6 +106,7 @@ private:
     void runCommand(const Command& command);
 
     void act(DropAction action, const std::vector<std::string>& names);
+    std::optional<std::string> askFolderThatTakesFiles();
     void scan(const std::string& path);
     void setState(int k, SlotState state);
 

@@ -4,8 +4,12 @@
 # for the tactics in the folder dialog, and reads the box at the end (copied with Ctrl+C, as a
 # message box offers); then the same with a folder of season folders; then a folder of many
 # matches, cancelled with Esc in the progress window, and once more at scale 2, cancelled with
-# Enter. Checks the files written and the box's text, and keeps screenshots of the folder
-# dialog, the progress window and the box.
+# Enter. A folder without matches is told before any folder dialog, and a folder that cannot
+# take files (immutable, or read-only where the test may not make it immutable) is refused in
+# an error box and the folder dialog asked again. Every key goes to the window that has just
+# come up, never one clicked or focused first: the keyboard follows the dialogs. Checks the
+# files written and the boxes' texts, and keeps screenshots of the folder dialog, the progress
+# window, the error boxes and the box at the end.
 #
 #   collect-test.sh PROGRAM SAMPLE_MATCH SCREENSHOT_FOLDER
 set -euo pipefail
@@ -40,6 +44,14 @@ if mkdir /tmp/velloquin-pictures 2>/dev/null; then
     tactics=/tmp/velloquin-pictures/Tactics
 fi
 mkdir "$tactics"
+# A season folder holding no match, and a folder no file can be created in.
+mkdir -p "$work/Empty season" "$work/Locked"
+touch "$work/Empty season/notes.txt"
+if chattr +i "$work/Locked" 2>/dev/null; then
+    on_exit "chattr -i '$work/Locked'"
+else
+    chmod 0555 "$work/Locked"
+fi
 cp "$sample" "$work/loose/Derby.pkm"
 cp "$sample" "$work/loose/Final.pkm"
 # One byte of Final's first tactic changed (the example's first block starts at offset 1541).
@@ -61,46 +73,83 @@ main=$(window_titled "Velloquin by Haldrune")
 xdotool windowmove --sync "$main" 40 40
 
 start_drag_source "$work" "$work/loose/Derby.pkm|$work/loose/Final.pkm" "$work/saves" \
-    "$work/many"
+    "$work/many" "$work/Empty season"
 
 # The geometry of window $1 as xdotool gives it: X, Y, WIDTH, HEIGHT.
 geometry_of() {
     xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)='
 }
 
-# Chooses $1 in the folder dialog, saving a screenshot of it as $2.
+# Chooses $1 in the folder dialog, saving a screenshot of it as $2. The keys go where the
+# keyboard is: to the dialog, which takes it as it comes up.
 choose_folder() {
     local dialog
     dialog=$(window_titled "Choose the folder for the tactics")
     sleep 0.3
     import -window "$dialog" "$folder/$2"
-    xdotool windowfocus --sync "$dialog"
     xdotool key ctrl+a
     xdotool type --delay 10 "$1"
     xdotool key Return
     wait_until_gone "$dialog"
 }
 
-# The box at the end: its text, selected and copied as a player copies it (a click in the text,
-# Ctrl+A, Ctrl+C); a screenshot as $1; then OK. The progress window has the same title but
-# closes by itself. $2 is the scale the program runs at, 1 unless given.
-read_summary() {
-    local box text X Y WIDTH HEIGHT scale=${2:-1}
+# The box titled "Velloquin" once it shows (the progress window has the same title but closes
+# by itself): its id, after a screenshot as $1.
+await_box() {
+    local box
     for _ in $(seq 60); do
         box=$(window_titled "Velloquin")
         sleep 0.5
         xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
     done
     import -window "$box" "$folder/$1"
-    xdotool windowfocus --sync "$box"
-    eval "$(geometry_of "$box")"
-    xdotool mousemove $((X + 80 * scale)) $((Y + 20 * scale)) click 1
+    echo "$box"
+}
+
+# The text of box $1, selected and copied as a player copies it (a click in its first line, Ctrl+A,
+# Ctrl+C). $2 is the scale the program runs at.
+copy_box_text() {
+    local X Y WIDTH HEIGHT
+    xdotool windowfocus --sync "$1"
+    eval "$(geometry_of "$1")"
+    xdotool mousemove $((X + 80 * $2)) $((Y + 4 * $2)) click 1
     xdotool key ctrl+a ctrl+c
     sleep 0.3
-    text=$(xclip -o -selection clipboard)
+    xclip -o -selection clipboard
+}
+
+# The box at the end: its text, a screenshot as $1; then Esc. $2 is the scale the program runs
+# at, 1 unless given.
+read_summary() {
+    local box text
+    box=$(await_box "$1")
+    text=$(copy_box_text "$box" "${2:-1}")
     xdotool key Escape
     wait_until_gone "$box"
     printf '%s\n' "$text"
+}
+
+# The error box that has just come up: it must have the keyboard before anything is clicked;
+# its text, a screenshot as $1; then Enter.
+read_error_box() {
+    local box text
+    box=$(await_box "$1")
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow)" = "$box" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getactivewindow)" = "$box" ] || fail "the error box came up without the keyboard"
+    text=$(copy_box_text "$box" 1)
+    xdotool key Return
+    wait_until_gone "$box"
+    printf '%s\n' "$text"
+}
+
+# Fails when a window titled $1 shows.
+expect_no_window() {
+    if xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then
+        fail "\"$1\" came up"
+    fi
 }
 
 # The names of the files in folder $1, one a line, sorted.
@@ -115,7 +164,16 @@ expect_text() {
     fi
 }
 
+drag_onto "Empty season" "$main"
+expect_text "$(read_error_box collection-no-match.png)" \
+    "No match (a file ending in .pkm) in $work/Empty season."
+expect_no_window "Choose the folder for the tactics"
+
 drag_onto "Derby.pkm+Final.pkm" "$main"
+choose_folder "$work/Locked" folder-dialog-locked.png
+expect_text "$(read_error_box collection-folder-refused.png)" \
+    "Cannot collect into the folder $work/Locked: no file can be created in it; permission denied."
+[ -z "$(ls -A "$work/Locked")" ] || fail "the refused folder holds $(ls -A "$work/Locked")"
 choose_folder "$work/Loose tactics" folder-dialog.png
 expect_text "$(read_summary collection-summary-two-matches.png)" \
     "Tactics collected into $work/Loose tactics.
@@ -148,15 +206,19 @@ sleep 0.5  # long enough for the first matches, far too short for all of them
 import -window "$progress" "$folder/collection-progress.png"
 eval "$(geometry_of "$progress")"
 unscaled_width=$WIDTH
-xdotool windowfocus --sync "$progress"
 xdotool key Escape
 wait_until_gone "$progress"
 summary=$(read_summary collection-summary-cancelled.png)
 written=$(find "$work/Many tactics" -name '*.tac' | wc -l)
+# Each round's first tactic is its own, the second the same in all: K matches read wrote K + 1
+# files, whatever the moment of the cancel.
+read_count=$(sed -n 's/^Cancelled after \([0-9]*\) of 2000 matches\.$/\1/p' <<<"$summary")
 case $summary in
 "Cancelled after "*" of 2000 matches."*"found: $written written,"*) ;;
 *) fail "after Esc, with $written files written, the box read: $summary" ;;
 esac
+[ "$written" -eq $((read_count + 1)) ] ||
+    fail "the box counts $read_count matches read, with $written files on disk"
 [ "$written" -lt 2000 ] || fail "Esc did not stop the collection"
 
 xdotool windowfocus --sync "$main"
@@ -180,7 +242,6 @@ if [ "$WIDTH" -lt $((2 * unscaled_width - 1)) ] || [ "$WIDTH" -gt $((2 * unscale
     fail "the progress window is $WIDTH pixels wide at scale 2, $unscaled_width unscaled"
 fi
 import -window "$progress" "$folder/collection-progress-scale-2.png"
-xdotool windowfocus --sync "$progress"
 xdotool key Return
 wait_until_gone "$progress"
 summary=$(read_summary collection-summary-scale-2.png 2)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program's --help and --version print on standard output and end with status 0 before any
 # window: they run here with no display at all, where opening one would fail. An unknown option
-# is a usage error (status 2, standard error), told once Qt has taken out its own options, so it
-# runs on Qt's offscreen platform.
+# is a usage error (status 2, standard error), also with no display (-x on xcb); Qt's own
+# options before it are passed over, as Qt takes them.
 #
 #   command-line-test.sh PROGRAM VERSION
 set -euo pipefail
@@ -49,6 +49,8 @@ cases=(
     "xcb|out|0|velloquin (Velloquin) $version|Derby.pkm --version"
     "offscreen|err|2|velloquin: unknown option '-h'|-h"
     "offscreen|err|2|velloquin: unknown option '--open'|-reverse --open Derby.pkm"
+    "offscreen|err|2|velloquin: unknown option '--open'|-style fusion --open Derby.pkm"
+    "xcb|err|2|velloquin: unknown option '-x'|-x"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r platform stream status line arguments <<<"$case"

@@ -22,6 +22,8 @@ driver=$(realpath "$3")
 pkm2tac=$(realpath "$4")
 work=$build/window-test
 shots=$build/screenshots
+# A run ended by its timeout leaves its immutable folder behind (below): made mutable first.
+[ ! -d "$work/collect/Locked" ] || chattr -i "$work/collect/Locked" 2>/dev/null || true
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 
@@ -552,7 +554,15 @@ kill "$drag_source"
 collect=$work/collect
 mkdir -p "$collect/loose" "$collect/saves/2005-06/FA Cup" "$collect/saves/2006-07/League" \
     "$collect/Loose tactics" "$collect/Tactics" "$collect/many/2007-08 Season" \
-    "$collect/Many tactics"
+    "$collect/Many tactics" "$collect/Empty season" "$collect/Locked"
+# A season folder holding no match, and a folder no file can be created in (immutable; where the
+# test may not make it so, read-only, which stops a program not run as root).
+printf 'not a match\n' >"$collect/Empty season/notes.txt"
+if chattr +i "$collect/Locked" 2>/dev/null; then
+    on_exit "chattr -i '$collect/Locked'"
+else
+    chmod 0555 "$collect/Locked"
+fi
 cp "$folder/sample.pkm" "$collect/loose/Derby.pkm"
 cp "$folder/sample.pkm" "$collect/loose/Final.pkm"
 # One byte of Final's first tactic changed (the example's first block starts at offset 1541).
@@ -568,10 +578,10 @@ printf 'not a match\n' >"$collect/notes.txt"
 : >"$work/drags.txt"
 wish "$(dirname "$0")/drag-source.tcl" +780+600 \
     "$collect/loose/Derby.pkm|$collect/loose/Final.pkm" "$collect/saves" "$collect/many" \
-    "$collect/notes.txt" >"$work/drags.txt" 2>"$work/drag-source.log" &
+    "$collect/notes.txt" "$collect/Empty season" >"$work/drags.txt" 2>"$work/drag-source.log" &
 drag_source=$!
 on_exit "kill $drag_source 2>/dev/null"
-await_lines "$work/drags.txt" 4
+await_lines "$work/drags.txt" 5
 slots=$(controls "$main" | sed -E '1s/ at .*//')
 folder_dialog="Choose the folder for the tactics"
 
@@ -602,6 +612,20 @@ choose_folder() {
     type_into "$folder_dialog" "$(windows_path "$1")"
     keys_to "$folder_dialog" Return
     await_gone "$folder_dialog"
+}
+
+# The error box that has just come up, once it reads $2 (a pattern): a screenshot as $1, its text
+# printed, then Enter closes it. Wine 8 hands a window the X keyboard only where the window
+# manager focuses it (it asks for none when the program takes the foreground), and openbox
+# keeps it with the drag source after a drop: the box is activated first, as a click would.
+read_error_box() {
+    local listing
+    listing=$(await "Velloquin" "^control Static \"$2")
+    screenshot "Velloquin" "$1"
+    sed -nE "/^control Static \"$2/,/\" enabled visible /p" <<<"$listing" |
+        sed -E '1s/^control Static "//; $s/" enabled visible .*//'
+    keys_to "Velloquin" Return
+    await_gone "Velloquin"
 }
 
 # The box at the end, once its text is there: a screenshot as $1, its text printed, then OK
@@ -636,7 +660,20 @@ answer=$(drag_to_main notes.txt)
 sleep 1
 [ "$(count_windows "$folder_dialog")" = 0 ] || fail "the drop of notes.txt started a collection"
 
+# A folder without a match says so before any folder dialog.
+answer=$(drag_to_main "Empty season")
+[ "$answer" = accepted ] || fail "the drop of a folder was answered: $answer"
+expect_summary "$(read_error_box collection-no-match 'No match')" \
+    "No match (a file ending in .pkm) in $(windows_path "$collect/Empty season")."
+[ "$(count_windows "$folder_dialog")" = 0 ] || fail "a drop without a match asked for a folder"
+
+# A folder that cannot take files is refused before a match is read, and the dialog asked
+# again.
 drop_to_collect "Derby.pkm+Final.pkm"
+choose_folder "$collect/Locked" folder-dialog-locked
+expect_summary "$(read_error_box collection-folder-refused 'Cannot collect')" \
+    "Cannot collect into the folder $(windows_path "$collect/Locked"): no file can be created in it; permission denied."
+[ -z "$(ls -A "$collect/Locked")" ] || fail "the refused folder holds $(ls -A "$collect/Locked")"
 choose_folder "$collect/Loose tactics" folder-dialog
 expect_summary "$(read_summary collection-summary-two-matches)" \
     "Tactics collected into $(windows_path "$collect/Loose tactics").
@@ -683,6 +720,11 @@ case $summary in
 "Cancelled after "*" of 1000 matches."*"found: $written written,"*) ;;
 *) fail "the box after a cancel with $written files written read: $summary" ;;
 esac
+# Each round's first tactic is its own, the second the same in all: K matches read wrote K + 1
+# files, whatever the moment of the cancel.
+read_count=$(sed -n 's/^Cancelled after \([0-9]*\) of 1000 matches\.$/\1/p' <<<"$summary")
+[ "$written" -eq $((read_count + 1)) ] ||
+    fail "the box counts $read_count matches read, with $written files on disk"
 [ "$written" -lt 1001 ] || fail "the cancelled run wrote every tactic"
 # Every name is as long as every other, so every whole file is as long as every other.
 [ "$(find "$collect/Many tactics" -type f -printf '%s\n' | sort -u | wc -l)" = 1 ] ||
