@@ -267,10 +267,10 @@ TEST(Collection, ADestinationThatCannotTakeTheFilesEndsTheRunBeforeAnyMatchIsRea
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"-d", "typo", "saves"}, "pkm2tac: typo: no such folder.\n"},
-        {{"-l", "-u", "-d", "typo", "saves"}, "pkm2tac: typo: no such folder.\n"},
+        {{"-d", "typo", "saves"}, "pkm2tac: destination typo: no such folder.\n"},
+        {{"-l", "-u", "-d", "typo", "saves"}, "pkm2tac: destination typo: no such folder.\n"},
         {{"-u", "-d", "saves/notes.txt", "saves"},
-         "pkm2tac: " + Native("saves/notes.txt") + ": not a folder.\n"},
+         "pkm2tac: destination " + Native("saves/notes.txt") + ": not a folder.\n"},
         {{"--duplicates", "typo"}, "pkm2tac: typo: no such folder.\n"},
         {{"-u", "-d", "tactics", "-T", "missing.txt"},
          "pkm2tac: missing.txt: Cannot open file missing.txt; no such file.\n"},

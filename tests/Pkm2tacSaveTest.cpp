@@ -599,7 +599,7 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
          {"m-1.tac", "m.pkm"}},
         {"a file the caller may not write",
          Newcomer::ReadOnly,
-         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n",
          {"m-1.tac", "m.pkm"}},
         {"a plain file, which --force replaces", Newcomer::Plain, "", {"m-1.tac", "m.pkm"}},
     };
@@ -680,7 +680,7 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
          0644},
         {"made read-only",
          [](const fs::path& folder) { ::chmod((folder / "m-1.tac").c_str(), 0444); },
-         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n",
          {"m-1.tac", "m.pkm"},
          0444},
     };
@@ -721,7 +721,7 @@ TEST(Pkm2tacSave, ARunWaitsForTheOneWritingIntoTheFolder) {
     const ProgramResult refused =
         RunPkm2tacInProcess({"--no-wait", "-d", "out", "m.pkm"}, dir.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "pkm2tac: out: another run is writing into this folder.\n");
+    EXPECT_EQ(refused.err, "pkm2tac: destination out: another run is writing into this folder.\n");
     EXPECT_EQ(FilesUnder(dir.path() / "out"), std::vector<std::string>{});
 
     const ProgramResult listed =
@@ -736,7 +736,8 @@ TEST(Pkm2tacSave, ARunWaitsForTheOneWritingIntoTheFolder) {
     release.join();
     EXPECT_EQ(waited.status, 0);
     EXPECT_EQ(waited.err,
-              "pkm2tac: out: another run is writing into this folder; waiting for it to end.\n");
+              "pkm2tac: destination out: another run is writing into this folder; waiting for it "
+              "to end.\n");
     EXPECT_EQ(FilesUnder(dir.path() / "out"), std::vector<std::string>{"m-1.tac"});
 }
 

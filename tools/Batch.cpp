@@ -17,6 +17,7 @@
 #include "MatchList.h"
 #include "PlainWords.h"
 #include "ProgressLine.h"
+#include "RunReport.h"
 #include "TacticNames.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -136,8 +137,12 @@ public:
         if (m_options.directory) {
             if (const std::optional<std::string> why =
                     WhyNotAFolder(m_options.directory->string())) {
-                return failAtOnce(m_options.directory->string(), *why);
+                failForDestination(*m_options.directory, *why);
+                return kFailure;
             }
+        }
+        if (m_options.report && !reportMayBeWritten(*m_options.report)) {
+            return kFailure;
         }
         std::optional<MatchNames> names = matchNames();
         if (!names) {
@@ -156,8 +161,9 @@ public:
                  [&](const std::string& file, const std::string& cause) {
                      unreadable(file, cause);
                  }})) {
-            return failAtOnce(folderName(m_options.directory.value_or(Path())),
-                              "cannot read the folder; " + *failure);
+            failForDestination(m_options.directory.value_or(Path()),
+                               "cannot read the folder; " + *failure);
+            return kFailure;
         }
         std::size_t done = 0;
         for (; done < matches.size() && !interrupted(); ++done) {
@@ -170,6 +176,9 @@ public:
         }
         m_progress.clear();
         const bool cut = done < matches.size() || interrupted();
+        if (m_options.report) {
+            saveReport(*m_options.report);
+        }
         if ((matches.size() > 1 || cut) && !m_options.quiet) {
             printSummary();
         }
@@ -269,12 +278,45 @@ private:
     // Each line reaches standard output before the next file is written, also when it goes to
     // a file or a pipe: a run ended early leaves a line for every file it wrote.
     void report(const std::string& match, const TacticResult& tactic) {
-        if (m_options.list) {
+        if (m_options.list && !tactic.failure) {
             list(match, tactic);
         } else {
             reportWrite(match, tactic);
         }
         m_out.flush();
+        if (m_options.report) {
+            m_report.add(match, tactic,
+                         tactic.failure ? WithFullStop(causeOf(*tactic.failure)) : std::string());
+        }
+    }
+
+    // The report is checked before any match is read, so that a long run does not end in a
+    // record it cannot keep; the save at the end still keeps a file that appears meanwhile.
+    bool reportMayBeWritten(const Path& report) {
+        std::optional<std::string> problem;
+        if (IsFolder(report.string())) {
+            problem = "it is a folder";
+        } else if (NameIsTaken(report.string()) && !m_options.force) {
+            problem = "already exists (use --force to replace it)";
+        } else if (const std::optional<std::string> why =
+                       WhyNotAFolder(folderName(report.folder()))) {
+            problem = "cannot write the report there; " + *why;
+        }
+        if (problem) {
+            fail(report.string(), *problem);
+        }
+        return !problem;
+    }
+
+    // Written also at the end of an interrupted run: a record of the tactics handled so far.
+    void saveReport(const Path& report) {
+        try {
+            m_report.save(report.string(), m_options.force);
+        } catch (const DestinationExistsError&) {
+            fail(report.string(), "already exists (use --force to replace it)");
+        } catch (const std::exception& error) {
+            fail(report.string(), WithPlainWords(error.what(), report.string()));
+        }
     }
 
     void reportEnd(const std::string& match, const MatchResult& result) {
@@ -305,11 +347,17 @@ private:
 
     // With --unique a tactic listed before, or found in the destination folder, is marked as
     // the same as the first of them.
+    // With --unique a new tactic is shown with the file a writing run would give it.
     void list(const std::string& match, const TacticResult& result) {
-        const std::string sameAs = result.sameAs ? ", same as " + shown(*result.sameAs) : "";
+        std::string end;
+        if (result.sameAs) {
+            end = ", same as " + shown(*result.sameAs);
+        } else if (result.wouldBeWritten) {
+            end = ", would be written as " + outName(result.wouldBeWritten->path);
+        }
         out() << outName(match) << ": tactic " << result.tactic.slot << " at offset "
               << result.tactic.offset << ", fingerprint "
-              << FingerprintText(FingerprintOf(result.tactic.block)) << sameAs << '\n';
+              << FingerprintText(FingerprintOf(result.tactic.block)) << end << '\n';
     }
 
     [[nodiscard]] std::string shown(const TacticHome& home) const {
@@ -336,14 +384,29 @@ private:
 
     [[nodiscard]] std::string failureText(const TacticFailure& failure) const {
         if (failure.exists) {
-            return errName(failure.file) + " already exists (use --force to replace it)";
+            return errName(failure.file) + " " + causeOf(failure);
         }
-        return errName(failure.file) + ": " + WithPlainWords(failure.message, failure.file);
+        return errName(failure.file) + ": " + causeOf(failure);
+    }
+
+    static std::string causeOf(const TacticFailure& failure) {
+        if (failure.exists) {
+            return "already exists (use --force to replace it)";
+        }
+        return WithPlainWords(failure.message, failure.file);
     }
 
     // message names files already in the form standard error shows them.
     void fail(const std::string& name, const std::string& message) {
         err() << "pkm2tac: " << errName(name) << ": " << WithFullStop(message) << '\n';
+        m_anyFailed = true;
+    }
+
+    // The folder the files go to is named as such: a typo there ("-d tatcics") reads otherwise
+    // like a match that is not there.
+    void failForDestination(const Path& folder, const std::string& message) {
+        err() << "pkm2tac: destination " << errName(folderName(folder)) << ": "
+              << WithFullStop(message) << '\n';
         m_anyFailed = true;
     }
 
@@ -357,13 +420,13 @@ private:
             if (lock.tryLock(folder.string())) {
                 return true;
             }
-            fail(folderName(folder), busy);
+            failForDestination(folder, busy);
             return false;
         }
         return LockFolder(
             lock, folder.string(),
             [&] {
-                err() << "pkm2tac: " << errName(folderName(folder)) << ": " << busy
+                err() << "pkm2tac: destination " << errName(folderName(folder)) << ": " << busy
                       << "; waiting for it to end.\n"
                       << std::flush;
             },
@@ -467,6 +530,7 @@ private:
     Terminals m_terminals;
     ProgressLine m_progress;
     Collector m_collector;
+    RunReport m_report;
     bool m_anyFailed = false;
 };
 

@@ -105,8 +105,9 @@ std::string HelpText() {
     return text;
 }
 
+// Every usage message is one sentence ending in a full stop, whatever its last word.
 void printUsageError(const UsageError& error, std::ostream& err) {
-    err << "pkm2tac: " << WithFullStop(error.message) << '\n'
+    err << "pkm2tac: " << error.message << ".\n"
         << "Try 'pkm2tac --help' for more information.\n";
 }
 
