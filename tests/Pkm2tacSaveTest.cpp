@@ -568,6 +568,28 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
     }
 }
 
+// --force over a file the player made read-only keeps it, and says why: the name the player
+// chose and a name the run chose alike.
+TEST(Pkm2tacSave, ForceOverAReadOnlyFileSaysTheFileIsReadOnly) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "-t1", "-o", "m-1", "m.pkm"},
+          std::vector<std::string>{"-f", "-t1", "m.pkm"}}) {
+        SCOPED_TRACE(args.size());
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        WriteBytes(dir / "m-1.tac", TacticFor("m-1", 2));
+        GiveToUnprivileged(dir.path());
+        GiveToUnprivileged(dir / "m-1.tac");
+        ::chmod((dir / "m-1.tac").c_str(), 0444);
+        const ProgramResult result = RunPkm2tacAsUnprivileged(args, dir.path());
+        EXPECT_EQ(result.err,
+                  "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ContentOf(dir / "m-1.tac"), TacticFor("m-1", 2));
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
+    }
+}
+
 // With --force, another program puts a file of its own under the name while pkm2tac is
 // flushing: where the name was free, or in place of the old file pkm2tac checked. The file
 // replaced must be one that passed the checks, through each way the save can name its file.
