@@ -50,15 +50,32 @@ const std::map<std::string, std::vector<std::uint8_t>> kMatches = {
     {"saves/2006-07/League/Derby \xC3\xA9t\xC3\xA9.pkm", {0xE5, 0xB2}},  // Derby été
     {"saves/2006-07/League/\xE3\x83\x80\xE3\x83\xBC\xE3\x83\x93\xE3\x83\xBC.pkm",
      {0xF6}},  // ダービー
+#ifndef _WIN32
+    // Windows takes the name for the printer port, so no match there is named so.
     {"saves/2006-07/Friendlies/lpt1.final.pkm", {0x17, 0x28}},
+#endif
 };
-constexpr std::size_t kTacticsFound = 10;
 constexpr std::uint8_t kUnreadableTactic = 0x39;
 const std::string kUnreadable = "tactics/Derby-2.tac";
 
+std::size_t TacticsFound() {
+    std::size_t found = 0;
+    for (const auto& [name, fills] : kMatches) {
+        found += fills.size();
+    }
+    return found;
+}
+
 // Every tactic of the collection once, the unreadable file's and the game's included.
-const std::map<std::uint8_t, int> kEachOnce = {{0xA1, 1}, {0xB2, 1}, {0xC3, 1}, {0xE5, 1},
-                                               {0xF6, 1}, {0x17, 1}, {0x28, 1}, {0x39, 1}};
+std::map<std::uint8_t, int> EachOnce() {
+    std::map<std::uint8_t, int> once = {{kUnreadableTactic, 1}};
+    for (const auto& [name, fills] : kMatches) {
+        for (const std::uint8_t fill : fills) {
+            once[fill] = 1;
+        }
+    }
+    return once;
+}
 
 void MakeCollection(const TempDir& dir) {
     for (const auto& [name, fills] : kMatches) {
@@ -248,7 +265,7 @@ std::vector<Way> WaysToNameTheCollection() {
 void ExpectTheReportToTellWhatIsOnTheDisk(const TempDir& dir, const std::string& report) {
     ASSERT_TRUE(report.starts_with("\xEF\xBB\xBF")) << report;
     const std::vector<std::vector<std::string>> lines = CsvLines(report.substr(3));
-    ASSERT_EQ(lines.size(), 1 + kTacticsFound) << report;
+    ASSERT_EQ(lines.size(), 1 + TacticsFound()) << report;
     EXPECT_EQ(lines[0], (std::vector<std::string>{"match", "tactic", "offset", "fingerprint",
                                                   "outcome", "file", "cause"}));
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -300,21 +317,25 @@ TEST(Pkm2tacField, EachDistinctTacticOnceAndNothingReplacedHoweverTheMatchesAreN
                       std::string::npos)
                 << result->err;
             EXPECT_EQ(result->err.find("Derby-2 (2).tac"), std::string::npos) << result->err;
-            EXPECT_EQ(TacticsIn(dir / "tactics"), kEachOnce);
+            EXPECT_EQ(TacticsIn(dir / "tactics"), EachOnce());
             const std::map<std::string, FileState> now = StateOf(dir);
             for (const auto& [name, state] : run == 1 ? before : afterFirst) {
                 EXPECT_EQ(now.at(name), state) << name << " was replaced";
             }
             if (run == 1) {
                 afterFirst = now;
-                for (const char* chosen :
-                     {"tactics/Derby-1.tac", "tactics/Derby \xC3\xA9t\xC3\xA9-2.tac",
-                      "tactics/lpt1_.final-1.tac", "tactics/lpt1_.final-2.tac"}) {
-                    EXPECT_TRUE(now.contains(chosen)) << chosen;
+                std::vector<std::string> chosen = {"tactics/Derby-1.tac",
+                                                   "tactics/Derby \xC3\xA9t\xC3\xA9-2.tac"};
+#ifndef _WIN32
+                chosen.insert(chosen.end(),
+                              {"tactics/lpt1_.final-1.tac", "tactics/lpt1_.final-2.tac"});
+#endif
+                for (const std::string& name : chosen) {
+                    EXPECT_TRUE(fs::exists(PathFromUtf8(dir / name))) << name;
                 }
             } else {
                 EXPECT_EQ(now.size(), afterFirst.size());
-                EXPECT_NE(result->err.find(": 0 written, " + std::to_string(kTacticsFound) +
+                EXPECT_NE(result->err.find(": 0 written, " + std::to_string(TacticsFound()) +
                                            " already in the folder, 0 repeated in this run, 0 "
                                            "failed."),
                           std::string::npos)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Fingerprint.h"
 #include "MatchBuilder.h"
 #include "OtherOpener.h"
@@ -197,7 +198,7 @@ TEST(Pkm2tac, RefusesADestinationWhosePathLeavesNoRoomForATacticFile) {
         SCOPED_TRACE(args[0]);
         const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "pkm2tac: " + tooLong +
+        EXPECT_EQ(result.err, "pkm2tac: destination " + tooLong +
                                   ": its path leaves no room for a tactic file within the 259 "
                                   "characters the game can open.\n");
         EXPECT_EQ(result.status, 1);
@@ -401,6 +402,12 @@ TEST(Pkm2tac, ExpandsWildcardsInTheLastPartOfAName) {
          {"*.tac", "Derby.pkm", "nowhere\\*.pkm", "order\\?.pkm"},
          {"Derby.pkm", "order\\A.pkm", "order\\b.pkm", "order\\C.pkm"},
          "pkm2tac: *.tac: no file matches.\npkm2tac: nowhere\\*.pkm: no file matches.\n"},
+        {"a wildcard before the last part is said, whatever the last part",
+         {"*\\*.pkm", "2006-0?" + season.substr(7) + "Cup\\Round 1.pkm", "order\\?.pkm"},
+         {"order\\A.pkm", "order\\b.pkm", "order\\C.pkm"},
+         "pkm2tac: *\\*.pkm: wildcards work only in the last part of a name.\n"
+         "pkm2tac: 2006-0? Season\\Cup\\Round 1.pkm: wildcards work only in the last part of "
+         "a name.\n"},
     };
     TempDir dir;
     SaveMatches(dir);
@@ -435,6 +442,54 @@ TEST(Pkm2tac, ExpandsTheWildcardsCmdHandsOn) {
                          "order\\A.pkm", "order\\b.pkm", "order\\C.pkm"}));
     EXPECT_EQ(result.err, "pkm2tac: *.tac: no file matches.\n");
     EXPECT_EQ(result.status, 1);
+}
+
+// Words as the C runtime splits a command line, but for the quoted folder with its trailing
+// backslash that cmd's completion types, which ends its word there.
+TEST(Pkm2tac, SplitsTheCommandLineAsTypedInCmd) {
+    const struct {
+        const wchar_t* line;
+        std::vector<std::wstring> words;
+    } cases[] = {
+        {L"pkm2tac -l a.pkm", {L"-l", L"a.pkm"}},
+        {LR"("C:\Program Files\pkm2tac.exe"  -l   "Derby Cup.pkm")", {L"-l", L"Derby Cup.pkm"}},
+        {LR"(pkm2tac "C:\Saves\2008-09\")", {LR"(C:\Saves\2008-09\)"}},
+        {LR"(pkm2tac -d "C:\My Tactics\" "C:\Saves\2008-09\")",
+         {L"-d", LR"(C:\My Tactics\)", LR"(C:\Saves\2008-09\)"}},
+        {L"pkm2tac \"C:\\Saves\\2008-09\\\"\t-l", {LR"(C:\Saves\2008-09\)", L"-l"}},
+        // As a program that quotes by the runtime's rules writes them.
+        {LR"(pkm2tac "C:\My Saves\\" x)", {LR"(C:\My Saves\)", L"x"}},
+        {LR"(pkm2tac a\"b "c\"d")", {LR"(a"b)", LR"(c"d)"}},
+        {LR"(pkm2tac \\server\share\a.pkm C:\Saves\)",
+         {LR"(\\server\share\a.pkm)", LR"(C:\Saves\)"}},
+        {LR"(pkm2tac "" x)", {L"", L"x"}},
+        {L"pkm2tac   ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8FromPath(c.line));
+        EXPECT_EQ(ArgumentsOfCommandLine(c.line), c.words);
+    }
+}
+
+// --force over a file with the read-only attribute keeps it, and says why.
+TEST(Pkm2tac, ForceOverAReadOnlyFileSaysTheFileIsReadOnly) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "-t1", "-o", "m-1", "m.pkm"},
+          std::vector<std::string>{"-f", "-t1", "m.pkm"}}) {
+        SCOPED_TRACE(args.size());
+        TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        const Bytes old = ImageFor("m-1", BlockOf(0x33));
+        WriteBytes(dir / "m-1.tac", old);
+        ASSERT_TRUE(
+            SetFileAttributesW(PathFromUtf8(dir / "m-1.tac").c_str(), FILE_ATTRIBUTE_READONLY));
+        const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
+        SetFileAttributesW(PathFromUtf8(dir / "m-1.tac").c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(result.err,
+                  "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), old);
+    }
 }
 
 // A program of this build beside the test program: pkm2tac's neighbours stand-ins.
