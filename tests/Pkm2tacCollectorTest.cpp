@@ -475,7 +475,8 @@ TEST(Pkm2tacInterrupted, StopsBetweenFilesWithALineForEachFileWritten) {
         };
         const ScopedCurrentFolder inDir(dir.path());
         const int status =
-            RunPkm2tac({"-d", "out", "a.pkm", "b.pkm", "c.pkm"}, in, out, err, terminals);
+            RunPkm2tac({"-d", "out", "--report", "run.csv", "a.pkm", "b.pkm", "c.pkm"}, in, out,
+                       err, terminals);
         EXPECT_EQ(status, kExitInterrupted);
         const std::vector<std::string> written = FilesUnder(dir.path() / "out");
         ASSERT_EQ(written.size(), c.linesBefore);
@@ -487,6 +488,19 @@ TEST(Pkm2tacInterrupted, StopsBetweenFilesWithALineForEachFileWritten) {
                 << line;
         }
         EXPECT_EQ(count, written.size());
+        // The report of the tactics handled so far: a line for each file written.
+        const std::string report = ReadText(dir / "run.csv");
+        std::size_t reported = 0;
+        for (std::size_t end = report.find("\r\n", report.find("\r\n") + 2);
+             end != std::string::npos; end = report.find("\r\n", end + 2), ++reported) {
+            ASSERT_LT(reported, written.size());
+            const std::size_t start = report.rfind('\n', end - 1) + 1;
+            EXPECT_NE(report.substr(start, end - start)
+                          .find(",written,out" + kSep + written[reported] + ","),
+                      std::string::npos)
+                << report;
+        }
+        EXPECT_EQ(reported, written.size());
         const std::string shown = err.str();
         ASSERT_GE(shown.size(), std::string(c.last).size());
         EXPECT_EQ(shown.substr(shown.size() - std::string(c.last).size()), c.last) << shown;

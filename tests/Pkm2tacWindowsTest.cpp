@@ -549,6 +549,19 @@ private:
     bool m_started = false;
 };
 
+// pkm2tac.exe started with the command line cmd's completion types: each quoted folder ends in
+// its backslash, which the runtime's rules would take for a quote inside the name.
+TEST(Pkm2tac, TakesTheQuotedFoldersCmdCompletes) {
+    TempDir dir;
+    SaveMatches(dir);
+    std::filesystem::create_directory(dir.path() / "My Tactics");
+    Neighbour run({Pkm2tacPath(), "-q", "-t1", "-d", WithFolder("ABS\\My Tactics\\", dir),
+                   WithFolder("ABS\\order\\", dir)});
+    EXPECT_EQ(run.wait(), "");
+    EXPECT_EQ(FilesUnder(dir.path() / "My Tactics"),
+              (std::vector<std::string>{"A-1.tac", "C-1.tac", "b-1.tac"}));
+}
+
 enum class Content { First, New, Old };
 
 struct NeighbourRun {
