@@ -291,6 +291,19 @@ void ExpectTheReportToTellWhatIsOnTheDisk(const TempDir& dir, const std::string&
     }
 }
 
+// The dry run's report is the writing run's line for line, a tactic that would be written written
+// to the very file named.
+void ExpectTheDryRunToHaveToldTheRun(const std::string& dry, const std::string& run) {
+    std::vector<std::vector<std::string>> planned = CsvLines(dry);
+    const std::vector<std::vector<std::string>> done = CsvLines(run);
+    for (std::vector<std::string>& line : planned) {
+        if (line.size() == 7 && line[4] == "would be written") {
+            line[4] = "written";
+        }
+    }
+    EXPECT_EQ(planned, done);
+}
+
 TEST(Pkm2tacField, EachDistinctTacticOnceAndNothingReplacedHoweverTheMatchesAreNamed) {
     for (const Way& way : WaysToNameTheCollection()) {
         SCOPED_TRACE(way.what);
@@ -300,6 +313,19 @@ TEST(Pkm2tacField, EachDistinctTacticOnceAndNothingReplacedHoweverTheMatchesAreN
             WriteBytes(dir / "list.txt", Bytes(way.list.begin(), way.list.end()));
         }
         const std::map<std::string, FileState> before = StateOf(dir);
+        // A dry run first: it writes nothing, and fails where the writing run will.
+        std::vector<std::string> dryArgs = {"-l", "-u", "-d", "tactics", "--report", "report0.csv"};
+        dryArgs.insert(dryArgs.end(), way.matches.begin(), way.matches.end());
+        {
+            const Unreadable unreadable(dir / kUnreadable);
+            const ProgramResult dry = RunCollector(dryArgs, dir);
+            EXPECT_EQ(dry.status, 1) << dry.err;
+            EXPECT_NE(
+                dry.err.find(" new, 1 already in the folder, 1 repeated in this run, 2 failed."),
+                std::string::npos)
+                << dry.err;
+        }
+        EXPECT_EQ(StateOf(dir), before);
         std::map<std::string, FileState> afterFirst;
         for (const int run : {1, 2}) {
             SCOPED_TRACE("run " + std::to_string(run));
@@ -342,6 +368,10 @@ TEST(Pkm2tacField, EachDistinctTacticOnceAndNothingReplacedHoweverTheMatchesAreN
                     << result->err;
             }
             ExpectTheReportToTellWhatIsOnTheDisk(dir, ReadText(dir / report));
+            if (run == 1) {
+                ExpectTheDryRunToHaveToldTheRun(ReadText(dir / "report0.csv"),
+                                                ReadText(dir / report));
+            }
         }
     }
 }

@@ -737,7 +737,7 @@ TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {
         const ProgramResult result = RunPkm2tacExe({"-t", "1", "-o", name, "m.pkm"}, dir);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err,
-                  "pkm2tac: option '-o' needs a file NAME, not a folder (use --directory DIR)\n"
+                  "pkm2tac: option '-o' needs a file NAME, not a folder (use '--directory').\n"
                   "Try 'pkm2tac --help' for more information.\n");
         EXPECT_EQ(FilesUnder(dir.path()), std::vector<std::string>{"m.pkm"});
     }

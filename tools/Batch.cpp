@@ -33,6 +33,9 @@ namespace velloquin {
 
 namespace {
 
+// A file the run would replace, but for --force.
+constexpr std::string_view kExistsWithoutForce = "already exists (use --force to replace it)";
+
 // "3 matches", "1 match".
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -297,7 +300,7 @@ private:
         if (IsFolder(report.string())) {
             problem = "it is a folder";
         } else if (NameIsTaken(report.string()) && !m_options.force) {
-            problem = "already exists (use --force to replace it)";
+            problem = std::string(kExistsWithoutForce);
         } else if (const std::optional<std::string> why =
                        WhyNotAFolder(folderName(report.folder()))) {
             problem = "cannot write the report there; " + *why;
@@ -313,7 +316,7 @@ private:
         try {
             m_report.save(report.string(), m_options.force);
         } catch (const DestinationExistsError&) {
-            fail(report.string(), "already exists (use --force to replace it)");
+            fail(report.string(), std::string(kExistsWithoutForce));
         } catch (const std::exception& error) {
             fail(report.string(), WithPlainWords(error.what(), report.string()));
         }
@@ -346,8 +349,8 @@ private:
     }
 
     // With --unique a tactic listed before, or found in the destination folder, is marked as
-    // the same as the first of them.
-    // With --unique a new tactic is shown with the file a writing run would give it.
+    // the same as the first of them, and a new one is shown with the file a writing run would
+    // give it.
     void list(const std::string& match, const TacticResult& result) {
         std::string end;
         if (result.sameAs) {
@@ -391,7 +394,7 @@ private:
 
     static std::string causeOf(const TacticFailure& failure) {
         if (failure.exists) {
-            return "already exists (use --force to replace it)";
+            return std::string(kExistsWithoutForce);
         }
         return WithPlainWords(failure.message, failure.file);
     }
@@ -471,7 +474,11 @@ private:
             return ": " + std::to_string(counts.fresh) + " written, " + copies + ", " +
                    std::to_string(counts.failed) + " failed";
         }
-        return m_options.unique ? ": " + std::to_string(counts.fresh) + " new, " + copies : "";
+        // A dry run fails only where a name it would take is held by a file it cannot read.
+        const std::string failed =
+            counts.failed == 0 ? "" : ", " + std::to_string(counts.failed) + " failed";
+        return m_options.unique ? ": " + std::to_string(counts.fresh) + " new, " + copies + failed
+                                : "";
     }
 
     // The groups of tactic files that hold one tactic, each as a paragraph: its fingerprint,
