@@ -55,17 +55,24 @@ SaveAttempt trySave(const TacticBlock& block, const std::string& chosen, Existin
     return attempt;
 }
 
+TacticResult resultOf(const FoundTactic& tactic, TacticOutcome outcome) {
+    TacticResult result;
+    result.tactic = tactic;
+    result.outcome = outcome;
+    return result;
+}
+
 TacticResult failed(const FoundTactic& tactic, std::string message, std::string file,
                     bool exists = false) {
-    return {tactic,
-            TacticOutcome::Failed,
-            {},
-            {},
-            TacticFailure{std::move(message), std::move(file), exists}};
+    TacticResult result = resultOf(tactic, TacticOutcome::Failed);
+    result.failure = TacticFailure{std::move(message), std::move(file), exists};
+    return result;
 }
 
 TacticResult written(const FoundTactic& tactic, TacticDestination destination) {
-    return {tactic, TacticOutcome::Written, {}, std::move(destination), {}};
+    TacticResult result = resultOf(tactic, TacticOutcome::Written);
+    result.written = std::move(destination);
+    return result;
 }
 
 // The failure of a tactic whose name is held by a file that cannot be read.
@@ -74,11 +81,10 @@ std::string unreadableHolderMessage(const std::string& cause) {
 }
 
 TacticResult copyOf(const FoundTactic& tactic, const TacticHome& home) {
-    return {tactic,
-            home.inFolder ? TacticOutcome::AlreadyInFolder : TacticOutcome::RepeatedInRun,
-            home,
-            {},
-            {}};
+    TacticResult result = resultOf(
+        tactic, home.inFolder ? TacticOutcome::AlreadyInFolder : TacticOutcome::RepeatedInRun);
+    result.sameAs = home;
+    return result;
 }
 
 }  // namespace
@@ -137,10 +143,7 @@ TacticResult Collector::handle(const std::string& match, const FoundTactic& tact
         }
     }
     if (m_rules.list) {
-        if (m_rules.unique) {
-            m_known.add(tactic.block, TacticHome{{}, match, tactic.slot, false});
-        }
-        return {tactic, TacticOutcome::Listed, {}, {}, {}};
+        return list(match, tactic);
     }
     TacticResult result =
         m_rules.output ? writeUnderPlayersName(tactic) : writeUnderChosenName(match, tactic);
@@ -157,6 +160,53 @@ TacticResult Collector::handle(const std::string& match, const FoundTactic& tact
         m_known.add(tactic.block, *result.sameAs);
     }
     return result;
+}
+
+// With unique, a dry run: the tactic is new, and gets the name a writing run would give it.
+TacticResult Collector::list(const std::string& match, const FoundTactic& tactic) {
+    if (!m_rules.unique) {
+        return resultOf(tactic, TacticOutcome::Listed);
+    }
+    TacticResult result = listUnderChosenName(match, tactic);
+    if (result.wouldBeWritten) {
+        m_known.add(tactic.block, TacticHome{{}, match, tactic.slot, false});
+    }
+    return result;
+}
+
+// The names of writeUnderChosenName, tried as it tries them, nothing written: the names this dry
+// run would give count as files it wrote, which a tactic passes by. A name held by a file
+// that cannot be read would end the writing run's tactic as a failure, and so ends this one.
+TacticResult Collector::listUnderChosenName(const std::string& match, const FoundTactic& tactic) {
+    const std::string stem = Path(match).stem();
+    CopyNames& copies = m_copies[ChosenTacticFileName(stem, tactic.slot, 1, m_nameRoom)];
+    for (int tries = 0; tries < kMaxCopies; ++tries, ++copies.next) {
+        const std::string name = ChosenTacticFileName(stem, tactic.slot, copies.next, m_nameRoom);
+        const std::optional<std::string> held = m_destination.holderOf(name);
+        if (!held) {
+            m_destination.note(name);
+            m_planned.insert(name);
+            ++copies.next;
+            TacticResult result = resultOf(tactic, TacticOutcome::Listed);
+            result.wouldBeWritten = DestinationFromChosenName((m_rules.directory / name).string());
+            return result;
+        }
+        if (m_planned.contains(*held)) {
+            continue;
+        }
+        const std::string file = (m_rules.directory / *held).string();
+        const TacticFileContent holder = ReadTacticFile(file);
+        if (holder.failure) {
+            return failed(tactic, unreadableHolderMessage(*holder.failure), file);
+        }
+        // Written there since the folder was read, by another program.
+        if (holder.block == tactic.block) {
+            return copyOf(tactic, TacticHome{file, {}, 0, true});
+        }
+    }
+    return failed(
+        tactic, "No free name",
+        (m_rules.directory / ChosenTacticFileName(stem, tactic.slot, 1, m_nameRoom)).string());
 }
 
 // With unique, force lets only a file that holds this very tactic be written again.

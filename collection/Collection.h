@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FolderNames.h"
@@ -64,6 +65,8 @@ struct TacticResult {
     std::optional<TacticHome> sameAs;          // AlreadyInFolder, RepeatedInRun
     std::optional<TacticDestination> written;  // Written
     std::optional<TacticFailure> failure;      // Failed
+    // Listed with unique: the file a writing run would write it to, chosen as that run would.
+    std::optional<TacticDestination> wouldBeWritten;
 };
 
 struct MatchResult {
@@ -109,6 +112,7 @@ public:
 private:
     TacticResult handle(const std::string& match, const FoundTactic& tactic);
     TacticResult list(const std::string& match, const FoundTactic& tactic);
+    TacticResult listUnderChosenName(const std::string& match, const FoundTactic& tactic);
     TacticResult write(const std::string& match, const FoundTactic& tactic);
     TacticResult writeUnderPlayersName(const FoundTactic& tactic);
     TacticResult writeUnderChosenName(const std::string& match, const FoundTactic& tactic);
@@ -130,6 +134,7 @@ private:
     FolderNames m_destination;  // the names of m_rules.directory
     std::size_t m_nameRoom;     // UTF-16 units a name in m_rules.directory may take
     std::unordered_map<std::string, CopyNames> m_copies;  // by the first copy's name
+    std::unordered_set<std::string> m_planned;  // with list and unique: names it would write
     CollectionCounts m_counts;
 };
 

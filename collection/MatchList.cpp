@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <variant>
 
 #include "FileIdentity.h"
 #include "FolderNames.h"
@@ -22,16 +23,28 @@ namespace {
 class Reached {
 public:
     // Whether path is reached for the first time.
-    bool first(const std::string& path) {
-        if (const std::optional<FileIdentity> identity = IdentityOf(OpenablePath(path))) {
-            return m_identities.insert(*identity).second;
-        }
-        return m_names.insert(path).second;
+    bool first(const std::string& path) { return m_reached.insert(keyOf(path)).second; }
+
+    // Notes that the folder at path holds a match, so that a folder reached again through
+    // another name is not taken for one without matches.
+    void noteHoldsMatches(const std::string& path) { m_holdingMatches.insert(keyOf(path)); }
+
+    [[nodiscard]] bool holdsMatches(const std::string& path) const {
+        return m_holdingMatches.contains(keyOf(path));
     }
 
 private:
-    std::set<FileIdentity> m_identities;
-    std::set<std::string> m_names;
+    using Key = std::variant<FileIdentity, std::string>;
+
+    static Key keyOf(const std::string& path) {
+        if (const std::optional<FileIdentity> identity = IdentityOf(OpenablePath(path))) {
+            return *identity;
+        }
+        return path;
+    }
+
+    std::set<Key> m_reached;
+    std::set<Key> m_holdingMatches;
 };
 
 struct MatchWalk {
@@ -45,7 +58,8 @@ struct MatchWalk {
         }
     }
 
-    void addMatchesUnder(const Path& folder) {
+    // Returns whether the folder holds a match, in it or in a subfolder, read now or before.
+    bool addMatchesUnder(const Path& folder) {
         std::vector<FolderEntry> entries;
         if (const std::optional<std::string> failure =
                 ListFolder(folder, [&](const FolderEntry& entry) { entries.push_back(entry); })) {
@@ -54,23 +68,32 @@ struct MatchWalk {
         std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
             return CaseBlindLess(a.name, b.name);
         });
+        bool holdsMatches = false;
         for (const FolderEntry& entry : entries) {
             const Path path = folder / entry.name;
             if (entry.kind == EntryKind::Folder) {
-                if (reached.first(path.string())) {
-                    addMatchesUnder(path);
-                }
+                const bool holds = reached.first(path.string())
+                                       ? addMatchesUnder(path)
+                                       : reached.holdsMatches(path.string());
+                holdsMatches = holdsMatches || holds;
             } else if (entry.kind == EntryKind::File && IsMatchFileName(entry.name)) {
                 addMatch(path.string());
+                holdsMatches = true;
             }
         }
+        if (holdsMatches) {
+            reached.noteHoldsMatches(folder.string());
+        }
+        return holdsMatches;
     }
 
+    // A folder named that holds no match at all is a dead end worth a word: the player asked
+    // for matches there (a folder of tactics named by mistake, a season not yet played).
     void addMatchesOf(const std::string& name) {
         if (!IsFolder(name)) {
             addMatch(name);
-        } else if (reached.first(name)) {
-            addMatchesUnder(Path(name));
+        } else if (reached.first(name) && !addMatchesUnder(Path(name))) {
+            onProblem({name, "no match (" + std::string(kMatchExtension) + ") in the folder"});
         }
     }
 };
@@ -86,6 +109,10 @@ std::vector<std::string> FindMatches(const std::vector<std::string>& typed,
                                      const OnMatchListProblem& onProblem) {
     MatchWalk walk{{}, {}, onProblem};
     for (const std::string& name : typed) {
+        if (HasWildcardsInAFolderPart(name)) {
+            onProblem({name, "wildcards work only in the last part of a name"});
+            continue;
+        }
         const std::optional<std::vector<std::string>> expanded = ExpandWildcards(name);
         if (!expanded) {
             walk.addMatchesOf(name);

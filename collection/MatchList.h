@@ -14,7 +14,8 @@
 
 namespace velloquin {
 
-// A name that gave no match: a folder that cannot be read, a pattern that matches nothing.
+// A name that gave no match: a folder that cannot be read or holds no match, a pattern that
+// matches nothing.
 struct MatchListProblem {
     std::string name;
     std::string cause;  // in a few words: "permission denied", "no file matches"
@@ -32,7 +33,8 @@ bool IsMatchFileName(std::string_view name);
 // part match any run of characters and any one character, ignoring case, in the same order;
 // listed names are taken as they are. A match or folder reached again (named twice, in another
 // spelling, inside a folder given too, through a link) is left out: each is read once, where it
-// is first met.
+// is first met. A folder named that holds no match, in it or in its subfolders, is a problem,
+// and so on Windows is a typed name with wildcards before its last part.
 std::vector<std::string> FindMatches(const std::vector<std::string>& typed,
                                      const std::vector<std::string>& listed,
                                      const OnMatchListProblem& onProblem);
@@ -72,5 +74,10 @@ bool WildcardMatches(std::wstring_view pattern, std::wstring_view name);
 // ignoring case, in the case-blind order of the names; nothing for a name without wildcards.
 // Elsewhere always nothing: the shell has expanded them.
 std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name);
+
+// On Windows, whether a name holds '*' or '?' before its last part ("C:\Saves\*\*.pkm"), which
+// no Windows file name holds and ExpandWildcards does not expand. Elsewhere always false: the
+// shell has expanded them, and a file name may hold both.
+bool HasWildcardsInAFolderPart(const std::string& name);
 
 }  // namespace velloquin

@@ -27,6 +27,11 @@ std::optional<std::string> explanationOf(const std::string& message, const std::
         message == IoErrorMessage(IoErrorCode::kAccessDenied)) {
         return explanationOfMissingFolder(file);
     }
+    // The save refuses a file the player marked read-only (--force over it), which the system
+    // reports as any other refusal.
+    if (message == IoErrorMessage(IoErrorCode::kAccessDenied) && IsReadOnlyFile(file)) {
+        return "the file is read-only";
+    }
     return std::nullopt;
 }
 

@@ -2,13 +2,17 @@
 
 // What the messages of a scan or a save (the core's own and those of the system) leave unsaid
 // and the file itself tells: a name Windows keeps for a device, a folder that does not exist, a
-// match that is empty or ends inside a tactic. Both front ends and pkm2tac show failures through
-// these.
+// file marked read-only, a match that is empty or ends inside a tactic. Both front ends and pkm2tac
+// show failures through these.
 
 #include <optional>
 #include <string>
 
 namespace velloquin {
+
+// Whether file is a regular file marked read-only (no write permission for anyone on POSIX
+// systems; the read-only attribute on Windows), not following a link.
+bool IsReadOnlyFile(const std::string& file);
 
 // message followed by "; " and the explanation, or message as it is where none applies. file is
 // the tactic file being written, as the core was given it.

@@ -7,4 +7,8 @@ std::optional<std::vector<std::string>> ExpandWildcards(const std::string& /*nam
     return std::nullopt;
 }
 
+bool HasWildcardsInAFolderPart(const std::string& /*name*/) {
+    return false;
+}
+
 }  // namespace velloquin

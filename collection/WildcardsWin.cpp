@@ -48,4 +48,12 @@ std::optional<std::vector<std::string>> ExpandWildcards(const std::string& name)
     return names;
 }
 
+// The '?' of a long path's prefix (\\?\C:\...) is no wildcard.
+bool HasWildcardsInAFolderPart(const std::string& name) {
+    constexpr std::string_view kLongPathPrefix = "\\\\?\\";
+    const std::string folder = Path(name).folder().string();
+    const std::size_t from = folder.starts_with(kLongPathPrefix) ? kLongPathPrefix.size() : 0;
+    return folder.find_first_of("*?", from) != std::string::npos;
+}
+
 }  // namespace velloquin

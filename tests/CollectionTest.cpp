@@ -267,10 +267,10 @@ TEST(Collection, ADestinationThatCannotTakeTheFilesEndsTheRunBeforeAnyMatchIsRea
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"-d", "typo", "saves"}, "pkm2tac: typo: no such folder.\n"},
-        {{"-l", "-u", "-d", "typo", "saves"}, "pkm2tac: typo: no such folder.\n"},
+        {{"-d", "typo", "saves"}, "pkm2tac: destination typo: no such folder.\n"},
+        {{"-l", "-u", "-d", "typo", "saves"}, "pkm2tac: destination typo: no such folder.\n"},
         {{"-u", "-d", "saves/notes.txt", "saves"},
-         "pkm2tac: " + Native("saves/notes.txt") + ": not a folder.\n"},
+         "pkm2tac: destination " + Native("saves/notes.txt") + ": not a folder.\n"},
         {{"--duplicates", "typo"}, "pkm2tac: typo: no such folder.\n"},
         {{"-u", "-d", "tactics", "-T", "missing.txt"},
          "pkm2tac: missing.txt: Cannot open file missing.txt; no such file.\n"},
@@ -290,6 +290,167 @@ TEST(Collection, ADestinationThatCannotTakeTheFilesEndsTheRunBeforeAnyMatchIsRea
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(FilesUnder(dir.path()), before);
     }
+}
+
+// A run that finds nothing to do where the player asked says so, and names what it is about.
+TEST(Collection, DeadEndsSayWhatIsWrong) {
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"a folder without matches",
+         {"-l", "empty"},
+         "pkm2tac: empty: no match (.pkm) in the folder.\n",
+         1},
+        {"a folder of tactics named by mistake",
+         {"-qu", "-d", "tactics", "tactics"},
+         "pkm2tac: tactics: no match (.pkm) in the folder.\n",
+         1},
+        {"the other names are still read",
+         {"-lq", "empty", Native("saves/2005-06/FA Cup")},
+         "pkm2tac: empty: no match (.pkm) in the folder.\n",
+         1},
+        {"a folder whose matches were reached through its subfolder first",
+         {"-lq", Native("saves/2006-07/FA Cup"), "saves"},
+         "",
+         0},
+        {"the same folder twice", {"-lq", "saves", Native("./saves/")}, "", 0},
+        {"a folder with the separator a shell's completion types after it",
+         {"-lq", Native("saves/2005-06/")},
+         "",
+         0},
+        {"the destination named as such",
+         {"-d", Native("tactics/typo/"), "saves"},
+         "pkm2tac: destination " + Native("tactics/typo/") + ": no such folder.\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const TempDir dir;
+        MakeCollection(dir);
+        fs::create_directories(dir.path() / "empty/sub");
+        WriteBytes(dir / "empty/sub/notes.txt", Bytes(10, 'n'));
+        const ProgramResult result = RunPkm2tacInProcess(c.args, dir.path());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+// The lines of a report (after its byte order mark and its first line), each split at the commas
+// that are not inside quotes; quoted fields as they stand.
+std::vector<std::vector<std::string>> ReportLines(const std::string& report) {
+    EXPECT_TRUE(
+        report.starts_with("\xEF\xBB\xBF"
+                           "match,tactic,offset,fingerprint,outcome,file,cause\r\n"))
+        << report;
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t at = report.find('\n') + 1; at < report.size(); ++at) {
+        const char c = report[at];
+        quoted = c == '"' ? !quoted : quoted;
+        if (!quoted && c == ',') {
+            fields.emplace_back();
+        } else if (!quoted && c == '\r' && report[at + 1] == '\n') {
+            lines.push_back(std::move(fields));
+            fields.assign(1, "");
+            ++at;
+        } else {
+            fields.back() += c;
+        }
+    }
+    EXPECT_EQ(fields, std::vector<std::string>(1)) << "the last line ends in CR LF";
+    return lines;
+}
+
+// A dry run with --unique chooses the names as the writing run does, shows them and records
+// them: the writing run then writes exactly those files.
+TEST(Collection, ADryRunShowsAndRecordsTheNamesTheWritingRunGives) {
+    const TempDir dir;
+    MakeCollection(dir);
+    const std::string comma = Native("saves/2006-07/League/Cup, Final.pkm");
+    WriteBytes(dir / comma, MatchOf(BlocksInARow({BlockOf(0x5A)})));
+    const std::vector<std::string> before = FilesUnder(dir.path() / "tactics");
+    const ProgramResult dry = RunPkm2tacInProcess(
+        {"-l", "-u", "-d", "tactics", "--report", "dry.csv", "saves"}, dir.path());
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(FilesUnder(dir.path() / "tactics"), before);
+    const ProgramResult real =
+        RunPkm2tacInProcess({"-u", "-d", "tactics", "--report", "real.csv", "saves"}, dir.path());
+    EXPECT_EQ(real.status, 0) << real.err;
+
+    const std::vector<std::vector<std::string>> planned = ReportLines(ReadText(dir / "dry.csv"));
+    const std::vector<std::vector<std::string>> done = ReportLines(ReadText(dir / "real.csv"));
+    ASSERT_EQ(planned.size(), 9U);
+    ASSERT_EQ(done.size(), planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        SCOPED_TRACE(done[i][0] + " tactic " + done[i][1]);
+        ASSERT_EQ(planned[i].size(), 7U);
+        ASSERT_EQ(done[i].size(), 7U);
+        std::vector<std::string> expected = planned[i];
+        if (expected[4] == "would be written") {
+            expected[4] = "written";
+            if (!expected[5].starts_with('"')) {
+                EXPECT_NE(dry.out.find(", would be written as " + expected[5] + "\n"),
+                          std::string::npos);
+            }
+        }
+        EXPECT_EQ(done[i], expected);
+    }
+    // Fields holding a comma or a line break are quoted; the lines in the one order of names.
+    EXPECT_EQ(done[6][0], "\"" + comma + "\"");
+    EXPECT_EQ(done[6][5], "\"" + Native("tactics/Cup, Final-1.tac") + "\"");
+#ifndef _WIN32
+    EXPECT_EQ(done[8][0], "\"saves/2006-07/League/new\nline.pkm\"");
+#endif
+    EXPECT_EQ(done[0],
+              (std::vector<std::string>{Native("saves/2005-06/FA Cup/Derby.pkm"), "1", "101",
+                                        FingerprintText(FingerprintOf(BlockOf(0xA1))), "written",
+                                        Native("tactics/Derby-1.tac"), ""}));
+}
+
+// The report is the run's own file: an existing one is kept unless --force is given, and a report
+// that cannot be written is found before any match is read.
+TEST(Collection, AReportReplacesNoFileWithoutForce) {
+    const Bytes old = {'o', 'l', 'd'};
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"an existing report",
+         {"--report", "old.csv"},
+         "pkm2tac: old.csv: already exists (use --force to replace it)\n"},
+        {"a folder", {"--report", "saves"}, "pkm2tac: saves: it is a folder.\n"},
+        {"in a folder that is not there",
+         {"--report", Native("nowhere/r.csv")},
+         "pkm2tac: " + Native("nowhere/r.csv") +
+             ": cannot write the report there; no such folder.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const TempDir dir;
+        MakeCollection(dir);
+        WriteBytes(dir / "old.csv", old);
+        const std::vector<std::string> before = FilesUnder(dir.path());
+        std::vector<std::string> args = {"-u", "-d", "tactics", "saves"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(FilesUnder(dir.path()), before);
+        EXPECT_EQ(ContentOf(dir / "old.csv"), old);
+    }
+    const TempDir dir;
+    MakeCollection(dir);
+    WriteBytes(dir / "old.csv", old);
+    const ProgramResult forced =
+        RunPkm2tacInProcess({"-qfu", "-d", "tactics", "--report", "old.csv", "saves"}, dir.path());
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReportLines(ReadText(dir / "old.csv")).size(), 8U);
 }
 
 TEST(Collection, FailuresSayTheirCause) {

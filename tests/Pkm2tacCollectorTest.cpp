@@ -388,9 +388,9 @@ TEST(Pkm2tacUnique, ARunOverAGrowingCollectionWritesOnlyTheNewTactics) {
 }
 
 std::string Listed(const std::string& match, int slot, std::uint64_t offset, std::uint8_t fill,
-                   const std::string& sameAs = {}) {
+                   const std::string& end = {}) {
     return match + ": tactic " + std::to_string(slot) + " at offset " + std::to_string(offset) +
-           ", fingerprint " + Fp(fill) + (sameAs.empty() ? "" : ", same as " + sameAs) + "\n";
+           ", fingerprint " + Fp(fill) + (end.empty() ? "" : ", " + end) + "\n";
 }
 
 TEST(Pkm2tacUnique, ListsFingerprintsAndMarksTheCopies) {
@@ -407,18 +407,20 @@ TEST(Pkm2tacUnique, ListsFingerprintsAndMarksTheCopies) {
          Listed("a.pkm", 1, kFirst, 0x11) + Listed("a.pkm", 2, kSecond, 0x22) +
              Listed("c.pkm", 1, kFirst, 0x11),
          "pkm2tac: 2 matches: 2 with tactics, 0 without, 0 unreadable; 3 tactics found.\n"},
-        {"copies of earlier matches and of the folder's files marked",
+        {"copies of earlier matches and of the folder's files marked, new ones with their names",
          {"-lu", "-d", "out", "a.pkm", "b.pkm", "d.pkm", "none.pkm"},
-         Listed("a.pkm", 1, kFirst, 0x11) + Listed("a.pkm", 2, kSecond, 0x22) +
-             Listed("b.pkm", 1, kFirst, 0x22, "tactic 2 of a.pkm") +
-             Listed("b.pkm", 2, kSecond, 0x33, "out" + kSep + "Kept.tac") +
-             Listed("d.pkm", 1, kFirst, 0x44) +
-             Listed("d.pkm", 2, kSecond, 0x44, "tactic 1 of d.pkm") + "none.pkm: no tactic found\n",
+         Listed("a.pkm", 1, kFirst, 0x11, "would be written as out" + kSep + "a-1.tac") +
+             Listed("a.pkm", 2, kSecond, 0x22, "would be written as out" + kSep + "a-2.tac") +
+             Listed("b.pkm", 1, kFirst, 0x22, "same as tactic 2 of a.pkm") +
+             Listed("b.pkm", 2, kSecond, 0x33, "same as out" + kSep + "Kept.tac") +
+             Listed("d.pkm", 1, kFirst, 0x44, "would be written as out" + kSep + "d-1.tac") +
+             Listed("d.pkm", 2, kSecond, 0x44, "same as tactic 1 of d.pkm") +
+             "none.pkm: no tactic found\n",
          "pkm2tac: 4 matches: 3 with tactics, 1 without, 0 unreadable; 6 tactics found: 3 new, 1 "
          "already in the folder, 2 repeated in this run.\n"},
         {"the current folder when there is no --directory",
          {"-lut2", "b.pkm"},
-         Listed("b.pkm", 2, kSecond, 0x33, "Here.tac"),
+         Listed("b.pkm", 2, kSecond, 0x33, "same as Here.tac"),
          ""},
     };
     for (const auto& c : cases) {
@@ -441,7 +443,7 @@ TEST(Pkm2tacUnique, CannotNameItsOwnFile) {
     MakeMatches(dir);
     const ProgramResult result = RunPkm2tacInProcess({"-u", "-t1", "-o", "A", "a.pkm"}, dir.path());
     EXPECT_EQ(result.err,
-              "pkm2tac: --output cannot be used with --unique.\n"
+              "pkm2tac: '--output' cannot be used with '--unique'.\n"
               "Try 'pkm2tac --help' for more information.\n");
     EXPECT_EQ(result.status, 2);
 }
@@ -473,7 +475,8 @@ TEST(Pkm2tacInterrupted, StopsBetweenFilesWithALineForEachFileWritten) {
         };
         const ScopedCurrentFolder inDir(dir.path());
         const int status =
-            RunPkm2tac({"-d", "out", "a.pkm", "b.pkm", "c.pkm"}, in, out, err, terminals);
+            RunPkm2tac({"-d", "out", "--report", "run.csv", "a.pkm", "b.pkm", "c.pkm"}, in, out,
+                       err, terminals);
         EXPECT_EQ(status, kExitInterrupted);
         const std::vector<std::string> written = FilesUnder(dir.path() / "out");
         ASSERT_EQ(written.size(), c.linesBefore);
@@ -485,6 +488,19 @@ TEST(Pkm2tacInterrupted, StopsBetweenFilesWithALineForEachFileWritten) {
                 << line;
         }
         EXPECT_EQ(count, written.size());
+        // The report of the tactics handled so far: a line for each file written.
+        const std::string report = ReadText(dir / "run.csv");
+        std::size_t reported = 0;
+        for (std::size_t end = report.find("\r\n", report.find("\r\n") + 2);
+             end != std::string::npos; end = report.find("\r\n", end + 2), ++reported) {
+            ASSERT_LT(reported, written.size());
+            const std::size_t start = report.rfind('\n', end - 1) + 1;
+            EXPECT_NE(report.substr(start, end - start)
+                          .find(",written,out" + kSep + written[reported] + ","),
+                      std::string::npos)
+                << report;
+        }
+        EXPECT_EQ(reported, written.size());
         const std::string shown = err.str();
         ASSERT_GE(shown.size(), std::string(c.last).size());
         EXPECT_EQ(shown.substr(shown.size() - std::string(c.last).size()), c.last) << shown;

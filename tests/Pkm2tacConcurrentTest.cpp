@@ -56,7 +56,8 @@ TEST(Pkm2tacCollectors, RunsAtOnceIntoOneFolderWriteEachDistinctTacticOnce) {
         {"a.pkm", {1, 2}}, {"b.pkm", {2, 3}}, {"c.pkm", {3, 1}}, {"d.pkm", {4, 5}}};
     const std::vector<std::uint8_t> junk(300, 0x7E);
     const std::string waiting =
-        "pkm2tac: out: another run is writing into this folder; waiting for it to end.\n";
+        "pkm2tac: destination out: another run is writing into this folder; waiting for it to "
+        "end.\n";
     for (const int collectors : {2, 4}) {
         for (int round = 0; round < Rounds(); ++round) {
             SCOPED_TRACE(std::to_string(collectors) + " collectors, round " +

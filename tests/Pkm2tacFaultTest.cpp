@@ -77,7 +77,7 @@ TEST(Pkm2tacFaults, FailuresSayTheCauseTheSystemReported) {
         {"links round in a loop",
          {"-d", "loop", "big.pkm"},
          -1,
-         "pkm2tac: loop: the path's links lead round in a loop.\n"},
+         "pkm2tac: destination loop: the path's links lead round in a loop.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -686,6 +686,28 @@ TEST(Pkm2tacSave, AFileThatAppearsDuringTheSaveIsNotReplacedWithoutForce) {
     }
 }
 
+// --force over a file the player made read-only keeps it, and says why: the name the player
+// chose and a name the run chose alike.
+TEST(Pkm2tacSave, ForceOverAReadOnlyFileSaysTheFileIsReadOnly) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "-t1", "-o", "m-1", "m.pkm"},
+          std::vector<std::string>{"-f", "-t1", "m.pkm"}}) {
+        SCOPED_TRACE(args.size());
+        const TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+        WriteBytes(dir / "m-1.tac", TacticFor("m-1", 2));
+        GiveToUnprivileged(dir.path());
+        GiveToUnprivileged(dir / "m-1.tac");
+        ::chmod((dir / "m-1.tac").c_str(), 0444);
+        const ProgramResult result = RunPkm2tacAsUnprivileged(args, dir.path());
+        EXPECT_EQ(result.err,
+                  "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ContentOf(dir / "m-1.tac"), TacticFor("m-1", 2));
+        EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"m-1.tac", "m.pkm"}));
+    }
+}
+
 // With --force, another program puts a file of its own under the name while pkm2tac is
 // flushing: where the name was free, or in place of the old file pkm2tac checked. The file
 // replaced must be one that passed the checks, through each way the save can name its file.
@@ -718,7 +740,7 @@ TEST(Pkm2tacSave, WithForceOnlyAFileThatPassedTheChecksIsReplaced) {
          {"m-1.tac", "m.pkm"}},
         {"a file the caller may not write",
          Newcomer::ReadOnly,
-         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n",
          {"m-1.tac", "m.pkm"}},
         {"a plain file, which --force replaces", Newcomer::Plain, "", {"m-1.tac", "m.pkm"}},
     };
@@ -801,7 +823,7 @@ TEST(Pkm2tacSave, WithForceAnOldFileChangedDuringTheSaveIsNotReplaced) {
          0644},
         {"made read-only",
          [](const fs::path& folder) { ::chmod((folder / "m-1.tac").c_str(), 0444); },
-         "pkm2tac: m.pkm: m-1.tac: File access denied.\n",
+         "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n",
          {"m-1.tac", "m.pkm"},
          0444},
     };
@@ -842,7 +864,7 @@ TEST(Pkm2tacSave, ARunWaitsForTheOneWritingIntoTheFolder) {
     const ProgramResult refused =
         RunPkm2tacInProcess({"--no-wait", "-d", "out", "m.pkm"}, dir.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "pkm2tac: out: another run is writing into this folder.\n");
+    EXPECT_EQ(refused.err, "pkm2tac: destination out: another run is writing into this folder.\n");
     EXPECT_EQ(FilesUnder(dir.path() / "out"), std::vector<std::string>{});
 
     const ProgramResult listed =
@@ -857,7 +879,8 @@ TEST(Pkm2tacSave, ARunWaitsForTheOneWritingIntoTheFolder) {
     release.join();
     EXPECT_EQ(waited.status, 0);
     EXPECT_EQ(waited.err,
-              "pkm2tac: out: another run is writing into this folder; waiting for it to end.\n");
+              "pkm2tac: destination out: another run is writing into this folder; waiting for it "
+              "to end.\n");
     EXPECT_EQ(FilesUnder(dir.path() / "out"), std::vector<std::string>{"m-1.tac"});
 }
 

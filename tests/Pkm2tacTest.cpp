@@ -433,6 +433,8 @@ TEST(Pkm2tac, WritesEachRequestedTacticAndNothingElse) {
     }
 }
 
+// One rule for every usage message: a sentence ending in a full stop, options in quotes, the
+// names of values (MATCH, FILE) as the help writes them.
 TEST(Pkm2tac, RefusesUnusableCommandLinesWithAHint) {
     const TempDir dir;
     MakeMatches(dir);
@@ -442,43 +444,47 @@ TEST(Pkm2tac, RefusesUnusableCommandLinesWithAHint) {
     } cases[] = {
         {{}, "missing MATCH."},
         {{"-lq"}, "missing MATCH."},
-        {{"-x", "one.pkm"}, "unknown option '-x'"},
-        {{"-lx", "one.pkm"}, "unknown option '-x'"},
-        {{"-l\xC3\xA9", "one.pkm"}, "unknown option '-\xC3\xA9'"},
-        {{"--lists", "one.pkm"}, "unknown option '--lists'"},
-        {{"--lis", "one.pkm"}, "unknown option '--lis'"},
+        {{"-x", "one.pkm"}, "unknown option '-x'."},
+        {{"-lx", "one.pkm"}, "unknown option '-x'."},
+        {{"-l\xC3\xA9", "one.pkm"}, "unknown option '-\xC3\xA9'."},
+        {{"--lists", "one.pkm"}, "unknown option '--lists'."},
+        {{"--lis", "one.pkm"}, "unknown option '--lis'."},
         {{"--list=yes", "one.pkm"}, "option '--list' takes no argument."},
         {{"one.pkm", "-t"}, "option '-t' requires an argument."},
         {{"one.pkm", "-lt"}, "option '-t' requires an argument."},
         {{"one.pkm", "--tactic"}, "option '--tactic' requires an argument."},
         {{"one.pkm", "-d"}, "option '-d' requires an argument."},
-        {{"-t3", "one.pkm"}, "invalid tactic number '3' (use 1 or 2)"},
-        {{"-t", "0", "one.pkm"}, "invalid tactic number '0' (use 1 or 2)"},
-        {{"--tactic=01", "one.pkm"}, "invalid tactic number '01' (use 1 or 2)"},
-        {{"--tactic=", "one.pkm"}, "invalid tactic number '' (use 1 or 2)"},
-        {{"--tactic", "two", "one.pkm"}, "invalid tactic number 'two' (use 1 or 2)"},
+        {{"-t3", "one.pkm"}, "invalid tactic number '3' (use 1 or 2)."},
+        {{"-t", "0", "one.pkm"}, "invalid tactic number '0' (use 1 or 2)."},
+        {{"--tactic=01", "one.pkm"}, "invalid tactic number '01' (use 1 or 2)."},
+        {{"--tactic=", "one.pkm"}, "invalid tactic number '' (use 1 or 2)."},
+        {{"--tactic", "two", "one.pkm"}, "invalid tactic number 'two' (use 1 or 2)."},
         {{"-t1", "-o", "", "one.pkm"}, "option '-o' requires a non-empty NAME."},
         {{"--directory=", "one.pkm"}, "option '--directory' requires a non-empty DIR."},
         {{"one.pkm", ""}, "an empty MATCH names no file."},
         {{"--", ""}, "an empty MATCH names no file."},
         {{"-t1", "-o", "out/", "one.pkm"},
-         "option '-o' needs a file NAME, not a folder (use --directory DIR)"},
+         "option '-o' needs a file NAME, not a folder (use '--directory')."},
         {{"-t1", "--output=/", "one.pkm"},
-         "option '--output' needs a file NAME, not a folder (use --directory DIR)"},
+         "option '--output' needs a file NAME, not a folder (use '--directory')."},
         {{"-t1", "-o", ".", "one.pkm"},
-         "option '-o' needs a file NAME, not a folder (use --directory DIR)"},
+         "option '-o' needs a file NAME, not a folder (use '--directory')."},
         {{"-t1", "-o", "..", "one.pkm"},
-         "option '-o' needs a file NAME, not a folder (use --directory DIR)"},
+         "option '-o' needs a file NAME, not a folder (use '--directory')."},
         {{"-t1", "-o", "sub/.", "one.pkm"},
-         "option '-o' needs a file NAME, not a folder (use --directory DIR)"},
+         "option '-o' needs a file NAME, not a folder (use '--directory')."},
         {{"-t1", "-o", "sub/..", "one.pkm"},
-         "option '-o' needs a file NAME, not a folder (use --directory DIR)"},
-        {{"-o", "Attack", "one.pkm"}, "--output needs --tactic."},
-        {{"-t1", "-o", "Attack", "one.pkm", "two.pkm"}, "--output needs exactly one MATCH."},
-        {{"-lt1", "-o", "Attack", "one.pkm"}, "--output cannot be used with --list."},
+         "option '-o' needs a file NAME, not a folder (use '--directory')."},
+        {{"-o", "Attack", "one.pkm"}, "'--output' needs '--tactic'."},
+        {{"-t1", "-o", "Attack", "one.pkm", "two.pkm"}, "'--output' needs exactly one MATCH."},
+        {{"-lt1", "-o", "Attack", "one.pkm"}, "'--output' cannot be used with '--list'."},
         {{"-t1", "-d", "out", "-o", "Attack", "one.pkm"},
-         "--output cannot be used with --directory."},
-        {{"-x", "--help"}, "unknown option '-x'"},  // an error before --help counts
+         "'--output' cannot be used with '--directory'."},
+        {{"-x", "--help"}, "unknown option '-x'."},  // an error before --help counts
+        {{"--report", "", "one.pkm"}, "option '--report' requires a non-empty FILE."},
+        {{"-lu", "one.pkm", "--null"}, "'--null' needs '--files-from'."},
+        {{"--duplicates", "mine", "--report", "r.csv"},
+         "'--duplicates' takes no MATCH and no other option but '--quiet'."},
     };
     const std::vector<std::string> before = FilesUnder(dir.path());
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "FileCallsWin.h"
 #include "Fingerprint.h"
 #include "MatchBuilder.h"
@@ -199,7 +200,7 @@ TEST(Pkm2tac, RefusesADestinationWhosePathLeavesNoRoomForATacticFile) {
         SCOPED_TRACE(args[0]);
         const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "pkm2tac: " + tooLong +
+        EXPECT_EQ(result.err, "pkm2tac: destination " + tooLong +
                                   ": its path leaves no room for a tactic file within the 259 "
                                   "characters the game can open.\n");
         EXPECT_EQ(result.status, 1);
@@ -457,6 +458,12 @@ TEST(Pkm2tac, ExpandsWildcardsInTheLastPartOfAName) {
          {"*.tac", "Derby.pkm", "nowhere\\*.pkm", "order\\?.pkm"},
          {"Derby.pkm", "order\\A.pkm", "order\\b.pkm", "order\\C.pkm"},
          "pkm2tac: *.tac: no file matches.\npkm2tac: nowhere\\*.pkm: no file matches.\n"},
+        {"a wildcard before the last part is said, whatever the last part",
+         {"*\\*.pkm", "2006-0?" + season.substr(7) + "Cup\\Round 1.pkm", "order\\?.pkm"},
+         {"order\\A.pkm", "order\\b.pkm", "order\\C.pkm"},
+         "pkm2tac: *\\*.pkm: wildcards work only in the last part of a name.\n"
+         "pkm2tac: 2006-0? Season\\Cup\\Round 1.pkm: wildcards work only in the last part of "
+         "a name.\n"},
     };
     TempDir dir;
     SaveMatches(dir);
@@ -491,6 +498,54 @@ TEST(Pkm2tac, ExpandsTheWildcardsCmdHandsOn) {
                          "order\\A.pkm", "order\\b.pkm", "order\\C.pkm"}));
     EXPECT_EQ(result.err, "pkm2tac: *.tac: no file matches.\n");
     EXPECT_EQ(result.status, 1);
+}
+
+// Words as the C runtime splits a command line, but for the quoted folder with its trailing
+// backslash that cmd's completion types, which ends its word there.
+TEST(Pkm2tac, SplitsTheCommandLineAsTypedInCmd) {
+    const struct {
+        const wchar_t* line;
+        std::vector<std::wstring> words;
+    } cases[] = {
+        {L"pkm2tac -l a.pkm", {L"-l", L"a.pkm"}},
+        {LR"("C:\Program Files\pkm2tac.exe"  -l   "Derby Cup.pkm")", {L"-l", L"Derby Cup.pkm"}},
+        {LR"(pkm2tac "C:\Saves\2008-09\")", {LR"(C:\Saves\2008-09\)"}},
+        {LR"(pkm2tac -d "C:\My Tactics\" "C:\Saves\2008-09\")",
+         {L"-d", LR"(C:\My Tactics\)", LR"(C:\Saves\2008-09\)"}},
+        {L"pkm2tac \"C:\\Saves\\2008-09\\\"\t-l", {LR"(C:\Saves\2008-09\)", L"-l"}},
+        // As a program that quotes by the runtime's rules writes them.
+        {LR"(pkm2tac "C:\My Saves\\" x)", {LR"(C:\My Saves\)", L"x"}},
+        {LR"(pkm2tac a\"b "c\"d")", {LR"(a"b)", LR"(c"d)"}},
+        {LR"(pkm2tac \\server\share\a.pkm C:\Saves\)",
+         {LR"(\\server\share\a.pkm)", LR"(C:\Saves\)"}},
+        {LR"(pkm2tac "" x)", {L"", L"x"}},
+        {L"pkm2tac   ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8FromPath(c.line));
+        EXPECT_EQ(ArgumentsOfCommandLine(c.line), c.words);
+    }
+}
+
+// --force over a file with the read-only attribute keeps it, and says why.
+TEST(Pkm2tac, ForceOverAReadOnlyFileSaysTheFileIsReadOnly) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "-t1", "-o", "m-1", "m.pkm"},
+          std::vector<std::string>{"-f", "-t1", "m.pkm"}}) {
+        SCOPED_TRACE(args.size());
+        TempDir dir;
+        WriteBytes(dir / "m.pkm", MatchOf(kTwoTactics));
+        const Bytes old = ImageFor("m-1", BlockOf(0x33));
+        WriteBytes(dir / "m-1.tac", old);
+        ASSERT_TRUE(
+            SetFileAttributesW(PathFromUtf8(dir / "m-1.tac").c_str(), FILE_ATTRIBUTE_READONLY));
+        const ProgramResult result = RunPkm2tacInProcess(args, dir.path());
+        SetFileAttributesW(PathFromUtf8(dir / "m-1.tac").c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(result.err,
+                  "pkm2tac: m.pkm: m-1.tac: File access denied; the file is read-only.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(ReadBytes(dir / "m-1.tac"), old);
+    }
 }
 
 // A program of this build beside the test program: pkm2tac's neighbours stand-ins.
@@ -549,6 +604,19 @@ private:
     PROCESS_INFORMATION m_process{};
     bool m_started = false;
 };
+
+// pkm2tac.exe started with the command line cmd's completion types: each quoted folder ends in
+// its backslash, which the runtime's rules would take for a quote inside the name.
+TEST(Pkm2tac, TakesTheQuotedFoldersCmdCompletes) {
+    TempDir dir;
+    SaveMatches(dir);
+    std::filesystem::create_directory(dir.path() / "My Tactics");
+    Neighbour run({Pkm2tacPath(), "-q", "-t1", "-d", WithFolder("ABS\\My Tactics\\", dir),
+                   WithFolder("ABS\\order\\", dir)});
+    EXPECT_EQ(run.wait(), "");
+    EXPECT_EQ(FilesUnder(dir.path() / "My Tactics"),
+              (std::vector<std::string>{"A-1.tac", "C-1.tac", "b-1.tac"}));
+}
 
 enum class Content { First, New, Old };
 
@@ -725,7 +793,7 @@ TEST(Pkm2tac, RefusesAFolderAsTheOutputName) {
         const ProgramResult result = RunPkm2tacExe({"-t", "1", "-o", name, "m.pkm"}, dir);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err,
-                  "pkm2tac: option '-o' needs a file NAME, not a folder (use --directory DIR)\n"
+                  "pkm2tac: option '-o' needs a file NAME, not a folder (use '--directory').\n"
                   "Try 'pkm2tac --help' for more information.\n");
         EXPECT_EQ(FilesUnder(dir.path()), std::vector<std::string>{"m.pkm"});
     }

@@ -18,6 +18,7 @@
 #include "MatchList.h"
 #include "PlainWords.h"
 #include "ProgressLine.h"
+#include "RunReport.h"
 #include "TacticNames.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/MatchScan.h"
@@ -32,6 +33,9 @@
 namespace velloquin {
 
 namespace {
+
+// A file the run would replace, but for --force.
+constexpr std::string_view kExistsWithoutForce = "already exists (use --force to replace it)";
 
 // "3 matches", "1 match".
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -138,8 +142,12 @@ public:
             const std::string& folder = m_options.directory->string();
             if (const std::optional<std::string> why =
                     m_options.list ? WhyNotAFolder(folder) : WhyFolderCannotTakeFiles(folder)) {
-                return failAtOnce(m_options.directory->string(), *why);
+                failForDestination(*m_options.directory, *why);
+                return kFailure;
             }
+        }
+        if (m_options.report && !reportMayBeWritten(*m_options.report)) {
+            return kFailure;
         }
         std::optional<MatchNames> names = matchNames();
         if (!names) {
@@ -158,8 +166,9 @@ public:
                  [&](const std::string& file, const std::string& cause) {
                      unreadable(file, cause);
                  }})) {
-            return failAtOnce(folderName(m_options.directory.value_or(Path())),
-                              "cannot read the folder; " + *failure);
+            failForDestination(m_options.directory.value_or(Path()),
+                               "cannot read the folder; " + *failure);
+            return kFailure;
         }
         std::size_t done = 0;
         for (; done < matches.size() && !interrupted(); ++done) {
@@ -172,6 +181,9 @@ public:
         }
         m_progress.clear();
         const bool cut = done < matches.size() || interrupted();
+        if (m_options.report) {
+            saveReport(*m_options.report);
+        }
         if ((matches.size() > 1 || cut) && !m_options.quiet) {
             printSummary();
         }
@@ -271,12 +283,45 @@ private:
     // Each line reaches standard output before the next file is written, also when it goes to
     // a file or a pipe: a run ended early leaves a line for every file it wrote.
     void report(const std::string& match, const TacticResult& tactic) {
-        if (m_options.list) {
+        if (m_options.list && !tactic.failure) {
             list(match, tactic);
         } else {
             reportWrite(match, tactic);
         }
         m_out.flush();
+        if (m_options.report) {
+            m_report.add(match, tactic,
+                         tactic.failure ? WithFullStop(causeOf(*tactic.failure)) : std::string());
+        }
+    }
+
+    // The report is checked before any match is read, so that a long run does not end in a
+    // record it cannot keep; the save at the end still keeps a file that appears meanwhile.
+    bool reportMayBeWritten(const Path& report) {
+        std::optional<std::string> problem;
+        if (IsFolder(report.string())) {
+            problem = "it is a folder";
+        } else if (NameIsTaken(report.string()) && !m_options.force) {
+            problem = std::string(kExistsWithoutForce);
+        } else if (const std::optional<std::string> why =
+                       WhyNotAFolder(folderName(report.folder()))) {
+            problem = "cannot write the report there; " + *why;
+        }
+        if (problem) {
+            fail(report.string(), *problem);
+        }
+        return !problem;
+    }
+
+    // Written also at the end of an interrupted run: a record of the tactics handled so far.
+    void saveReport(const Path& report) {
+        try {
+            m_report.save(report.string(), m_options.force);
+        } catch (const DestinationExistsError&) {
+            fail(report.string(), std::string(kExistsWithoutForce));
+        } catch (const std::exception& error) {
+            fail(report.string(), WithPlainWords(error.what(), report.string()));
+        }
     }
 
     void reportEnd(const std::string& match, const MatchResult& result) {
@@ -306,12 +351,18 @@ private:
     }
 
     // With --unique a tactic listed before, or found in the destination folder, is marked as
-    // the same as the first of them.
+    // the same as the first of them, and a new one is shown with the file a writing run would
+    // give it.
     void list(const std::string& match, const TacticResult& result) {
-        const std::string sameAs = result.sameAs ? ", same as " + shown(*result.sameAs) : "";
+        std::string end;
+        if (result.sameAs) {
+            end = ", same as " + shown(*result.sameAs);
+        } else if (result.wouldBeWritten) {
+            end = ", would be written as " + outName(result.wouldBeWritten->path);
+        }
         out() << outName(match) << ": tactic " << result.tactic.slot << " at offset "
               << result.tactic.offset << ", fingerprint "
-              << FingerprintText(FingerprintOf(result.tactic.block)) << sameAs << '\n';
+              << FingerprintText(FingerprintOf(result.tactic.block)) << end << '\n';
     }
 
     [[nodiscard]] std::string shown(const TacticHome& home) const {
@@ -338,14 +389,29 @@ private:
 
     [[nodiscard]] std::string failureText(const TacticFailure& failure) const {
         if (failure.exists) {
-            return errName(failure.file) + " already exists (use --force to replace it)";
+            return errName(failure.file) + " " + causeOf(failure);
         }
-        return errName(failure.file) + ": " + WithPlainWords(failure.message, failure.file);
+        return errName(failure.file) + ": " + causeOf(failure);
+    }
+
+    static std::string causeOf(const TacticFailure& failure) {
+        if (failure.exists) {
+            return std::string(kExistsWithoutForce);
+        }
+        return WithPlainWords(failure.message, failure.file);
     }
 
     // message names files already in the form standard error shows them.
     void fail(const std::string& name, const std::string& message) {
         err() << "pkm2tac: " << errName(name) << ": " << WithFullStop(message) << '\n';
+        m_anyFailed = true;
+    }
+
+    // The folder the files go to is named as such: a typo there ("-d tatcics") reads otherwise
+    // like a match that is not there.
+    void failForDestination(const Path& folder, const std::string& message) {
+        err() << "pkm2tac: destination " << errName(folderName(folder)) << ": "
+              << WithFullStop(message) << '\n';
         m_anyFailed = true;
     }
 
@@ -359,13 +425,13 @@ private:
             if (lock.tryLock(folder.string())) {
                 return true;
             }
-            fail(folderName(folder), busy);
+            failForDestination(folder, busy);
             return false;
         }
         return LockFolder(
             lock, folder.string(),
             [&] {
-                err() << "pkm2tac: " << errName(folderName(folder)) << ": " << busy
+                err() << "pkm2tac: destination " << errName(folderName(folder)) << ": " << busy
                       << "; waiting for it to end.\n"
                       << std::flush;
             },
@@ -410,7 +476,11 @@ private:
             return ": " + std::to_string(counts.fresh) + " written, " + copies + ", " +
                    std::to_string(counts.failed) + " failed";
         }
-        return m_options.unique ? ": " + std::to_string(counts.fresh) + " new, " + copies : "";
+        // A dry run fails only where a name it would take is held by a file it cannot read.
+        const std::string failed =
+            counts.failed == 0 ? "" : ", " + std::to_string(counts.failed) + " failed";
+        return m_options.unique ? ": " + std::to_string(counts.fresh) + " new, " + copies + failed
+                                : "";
     }
 
     // The groups of tactic files that hold one tactic, each as a paragraph: its fingerprint,
@@ -469,6 +539,7 @@ private:
     Terminals m_terminals;
     ProgressLine m_progress;
     Collector m_collector;
+    RunReport m_report;
     bool m_anyFailed = false;
 };
 

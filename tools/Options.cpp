@@ -22,6 +22,7 @@ enum class Option {
     Null,
     Duplicates,
     NoWait,
+    Report,
     Help,
     Version
 };
@@ -35,7 +36,7 @@ struct OptionName {
 
 constexpr char kNoShortName = '\0';
 
-constexpr std::array<OptionName, 13> kOptionNames = {{
+constexpr std::array<OptionName, 14> kOptionNames = {{
     {Option::List, 'l', "list", false},
     {Option::Tactic, 't', "tactic", true},
     {Option::Output, 'o', "output", true},
@@ -47,6 +48,7 @@ constexpr std::array<OptionName, 13> kOptionNames = {{
     {Option::Null, '0', "null", false},
     {Option::Duplicates, kNoShortName, "duplicates", true},
     {Option::NoWait, kNoShortName, "no-wait", false},
+    {Option::Report, kNoShortName, "report", true},
     {Option::Help, 'h', "help", false},
     {Option::Version, 'V', "version", false},
 }};
@@ -86,36 +88,35 @@ std::optional<std::string> conflictIn(const Options& options) {
         // Reading a folder of tactic files is a run of its own.
         const bool alone = options.matches.empty() && options.filesFrom.empty() && !options.list &&
                            !options.force && !options.unique && !options.tactic &&
-                           !options.output && !options.directory;
+                           !options.output && !options.directory && !options.report;
         return alone ? std::nullopt
                      : std::optional<std::string>(
-                           "--duplicates takes no MATCH and no other "
-                           "option but --quiet");
+                           "'--duplicates' takes no MATCH and no other option but '--quiet'");
     }
     if (options.matches.empty() && options.filesFrom.empty()) {
         return "missing MATCH";
     }
     if (options.nullSeparated && options.filesFrom.empty()) {
-        return "--null needs --files-from";
+        return "'--null' needs '--files-from'";
     }
     if (!options.output) {
         return std::nullopt;
     }
     // --unique looks through the folder of default names; --output names a file of its own.
     if (options.unique) {
-        return "--output cannot be used with --unique";
+        return "'--output' cannot be used with '--unique'";
     }
     if (options.list) {
-        return "--output cannot be used with --list";
+        return "'--output' cannot be used with '--list'";
     }
     if (options.directory) {
-        return "--output cannot be used with --directory";
+        return "'--output' cannot be used with '--directory'";
     }
     if (!options.tactic) {
-        return "--output needs --tactic";
+        return "'--output' needs '--tactic'";
     }
     if (options.matches.size() != 1 || !options.filesFrom.empty()) {
-        return "--output needs exactly one MATCH";
+        return "'--output' needs exactly one MATCH";
     }
     return std::nullopt;
 }
@@ -234,6 +235,13 @@ private:
             case Option::NoWait:
                 m_options.noWait = true;
                 break;
+            case Option::Report:
+                if (argument.empty()) {
+                    fail("option " + quoted(spelled) + " requires a non-empty FILE");
+                    break;
+                }
+                m_options.report = Path(std::string(argument));
+                break;
             case Option::Help:
                 m_result = ShowHelp{};
                 break;
@@ -257,8 +265,8 @@ private:
                 // ".tac", "..tac" or "...tac" there, with a tactic name of nothing or dots.
                 if (const std::string name = m_options.output->fileName();
                     name.empty() || name == "." || name == "..") {
-                    fail("option " + quoted(spelled) + " needs a file NAME, not a folder (use " +
-                         "--directory DIR)");
+                    fail("option " + quoted(spelled) +
+                         " needs a file NAME, not a folder (use '--directory')");
                 }
                 break;
             case Option::Directory:

@@ -26,13 +26,16 @@ struct Options {
     std::vector<std::string> filesFrom;  // lists of matches, "-" for standard input
     bool nullSeparated = false;          // the lists' names end in NUL bytes, not lines
     std::optional<Path> duplicates;      // list the copies in this folder instead
-    bool noWait = false;  // fail at once where another run is writing into the folder
+    bool noWait = false;         // fail at once where another run is writing into the folder
+    std::optional<Path> report;  // a CSV record of every tactic found
 };
 
 struct ShowHelp {};
 struct ShowVersion {};
 
-// A command line that cannot run, with what is wrong in a few words ("missing MATCH").
+// A command line that cannot run, with what is wrong in a few words and no full stop ("missing
+// MATCH", "'--output' needs '--tactic'"): options are quoted, the names of values (MATCH,
+// FILE) are not.
 struct UsageError {
     std::string message;
 };

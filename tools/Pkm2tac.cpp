@@ -41,7 +41,8 @@ A MATCH that is a folder stands for every *.pkm file in it and its subfolders.
   -u, --unique           write each distinct tactic once: a tactic already in
                          a .tac file of the destination folder, or written
                          earlier in the run, is reported and not written
-                         again; with --list, mark such tactics
+                         again; with --list, mark such tactics and show the
+                         file each new one would be written to
   -T, --files-from FILE  read the names of matches (or folders) from FILE,
                          one a line; - for standard input
   -0, --null             the names in FILE end with a NUL byte@NULL_SOURCE@
@@ -49,6 +50,10 @@ A MATCH that is a folder stands for every *.pkm file in it and its subfolders.
                          hold the same tactic; change nothing
       --no-wait          fail at once where another run is writing into the
                          folder, instead of waiting for it to end
+      --report FILE      write a line for each tactic found to FILE, as CSV
+                         a spreadsheet opens: match, tactic, offset,
+                         fingerprint, outcome, file, cause; an existing FILE
+                         is replaced only with --force
   -q, --quiet            print nothing but errors; --list still prints its
                          listing
   -h, --help             show this help, then exit
@@ -105,8 +110,9 @@ std::string HelpText() {
     return text;
 }
 
+// Every usage message is one sentence ending in a full stop, whatever its last word.
 void printUsageError(const UsageError& error, std::ostream& err) {
-    err << "pkm2tac: " << WithFullStop(error.message) << '\n'
+    err << "pkm2tac: " << error.message << ".\n"
         << "Try 'pkm2tac --help' for more information.\n";
 }
 

@@ -1,4 +1,5 @@
-// pkm2tac's start on Windows: the arguments arrive as UTF-16 and are handed on as UTF-8, and
+// pkm2tac's start on Windows: the arguments arrive as UTF-16 (split by ArgumentsOfCommandLine,
+// which takes "C:\Saves\" as cmd's completion types it) and are handed on as UTF-8, and
 // the UTF-8 output reaches a console as UTF-16 through WriteConsoleW, so that every character
 // of a file name shows whatever the console's code page; redirected to a file or a pipe it
 // stays UTF-8, byte for byte what pkm2tac prints on other systems.
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Pkm2tac.h"
 #include "velloquin/Utf8.h"
 #include "velloquin/WideText.h"
@@ -135,10 +137,10 @@ BOOL WINAPI noteInterruption(DWORD event) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t* argv[]) {
+int wmain(int /*argc*/, wchar_t* /*argv*/[]) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(velloquin::Utf8FromWide(argv[i]));
+    for (const std::wstring& word : velloquin::ArgumentsOfCommandLine(GetCommandLineW())) {
+        args.push_back(velloquin::Utf8FromWide(word));
     }
     StandardStream outStream(STD_OUTPUT_HANDLE);
     StandardStream errStream(STD_ERROR_HANDLE);
