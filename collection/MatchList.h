@@ -17,8 +17,13 @@ namespace velloquin {
 // A name that gave no match: a folder that cannot be read or holds no match, a pattern that
 // matches nothing.
 struct MatchListProblem {
+    enum class Kind {
+        Unreadable,    // the name could not be read or listed
+        HoldsNoMatch,  // a folder named that holds no match at all
+    };
     std::string name;
     std::string cause;  // in a few words: "permission denied", "no file matches"
+    Kind kind = Kind::Unreadable;
 };
 
 using OnMatchListProblem = std::function<void(const MatchListProblem&)>;

@@ -23,9 +23,12 @@ std::optional<std::string> explanationOfMissingFolder(const std::string& file) {
 }
 
 std::optional<std::string> explanationOf(const std::string& message, const std::string& file) {
-    if (message == IoErrorMessage(IoErrorCode::kInvalidFilename) ||
-        message == IoErrorMessage(IoErrorCode::kAccessDenied)) {
-        return explanationOfMissingFolder(file);
+    if (message != IoErrorMessage(IoErrorCode::kInvalidFilename) &&
+        message != IoErrorMessage(IoErrorCode::kAccessDenied)) {
+        return std::nullopt;
+    }
+    if (std::optional<std::string> missing = explanationOfMissingFolder(file)) {
+        return missing;
     }
     // The save refuses a file the player marked read-only (--force over it), which the system
     // reports as any other refusal.

@@ -122,7 +122,7 @@ TEST(Pkm2tacFaults, ADestinationTheCallerMayNotWriteIntoEndsTheRunAtOnce) {
         int status;
     } cases[] = {
         {{"-d", "out", "a.pkm"},
-         "pkm2tac: out: no file can be created in it; permission denied.\n",
+         "pkm2tac: destination out: no file can be created in it; permission denied.\n",
          1},
         {{"-l", "-u", "-d", "out", "a.pkm"}, "", 0},
     };

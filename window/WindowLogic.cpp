@@ -71,8 +71,11 @@ std::string NoMatchText(const std::vector<std::string>& names,
                                          : std::string("No match (a file ending in .pkm) in the ") +
                                                std::to_string(names.size()) + " folders dropped";
     text = WithFullStop(text);
+    // A folder without a match is what the first line already says.
     for (const MatchListProblem& problem : problems) {
-        text += "\n" + problem.name + ": " + WithFullStop(problem.cause);
+        if (problem.kind != MatchListProblem::Kind::HoldsNoMatch) {
+            text += "\n" + problem.name + ": " + WithFullStop(problem.cause);
+        }
     }
     return text;
 }
