@@ -129,13 +129,26 @@ start_drag_source() {
 }
 
 # Drags the drag source's label NAME onto the middle of window WINDOW_ID and drops it there,
-# moving as a hand does, so that the window sees the drag enter before the drop.
+# moving as a hand does, so that the window sees the drag enter before the drop. The drag is
+# over once the drag source tells how it ended; on a busy machine the window may not have
+# answered yet when the button is let go, and the drag ends without a drop, so it is made
+# again, up to three times, until the window accepted it.
 drag_onto() {
-    local name=$1 window=$2 from_x from_y X Y WIDTH HEIGHT
+    local name=$1 window=$2 from_x from_y X Y WIDTH HEIGHT ended answer
     read -r from_x from_y < <(sed -n "s/^at $name //p" "$x11_drags")
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
-    xdotool mousemove "$from_x" "$from_y" mousedown 1
-    xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
-        sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
+    for _ in 1 2 3; do
+        ended=$(grep -c "^dropped $name " "$x11_drags" || true)
+        xdotool mousemove "$from_x" "$from_y" mousedown 1
+        xdotool mousemove $((from_x + 8)) $((from_y + 8)) sleep 0.3 mousemove "$to_x" "$to_y" \
+            sleep 0.5 mousemove $((to_x + 2)) $((to_y + 2)) sleep 0.5 mouseup 1
+        for _ in $(seq 100); do
+            [ "$(grep -c "^dropped $name " "$x11_drags" || true)" -gt "$ended" ] && break
+            sleep 0.1
+        done
+        answer=$(sed -n "s/^dropped $name //p" "$x11_drags" | sed -n "$((ended + 1))p")
+        [ "$answer" = accepted ] && return 0
+    done
+    x11_fail "the window did not accept the drop of $name (the drag ended: ${answer:-never})"
 }
