@@ -11,7 +11,8 @@
 namespace velloquin {
 
 // Whether file is a regular file marked read-only (no write permission for anyone on POSIX
-// systems; the read-only attribute on Windows), not following a link.
+// systems, or the Windows read-only attribute where a Linux file system keeps it; the read-only
+// attribute on Windows), not following a link.
 bool IsReadOnlyFile(const std::string& file);
 
 // message followed by "; " and the explanation, or message as it is where none applies. file is

@@ -23,6 +23,7 @@
 #include "AtomicFile.h"
 #include "FileCalls.h"
 #include "IoErrorCodes.h"
+#include "WindowsAttributes.h"
 #include "velloquin/ErrorText.h"
 #include "velloquin/Path.h"
 #include "velloquin/TerminationSignals.h"
@@ -460,33 +461,6 @@ void checkMetadataCall(int result) {
     }
 }
 
-// NTFS through ntfs-3g (a dual-boot player's game folder) keeps a file's Windows attributes
-// (read-only, hidden, system, archive) in this extended attribute, which it does not list.
-constexpr const char* kNtfsAttributes = "system.ntfs_attrib_be";
-constexpr std::uint8_t kWindowsReadOnly = 0x01;  // in the last of its four big-endian bytes
-// Samba keeps the attributes a Windows client gives a file on a Linux file system in this one,
-// its value starting with them as text ("0x21"), the read-only attribute the lowest bit.
-constexpr const char* kSambaAttributes = "user.DOSATTRIB";
-
-bool hasSambaReadOnlyAttribute(int fd) {
-    std::array<char, 256> value{};
-    const ssize_t size = Calls().getAttribute(fd, kSambaAttributes, value.data(), value.size() - 1);
-    if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) {
-        return false;
-    }
-    return (std::strtoul(value.data() + 2, nullptr, 16) & kWindowsReadOnly) != 0;
-}
-
-// Windows keeps a file with the read-only attribute from being replaced; so does the save,
-// where a Linux file system keeps that attribute.
-bool hasWindowsReadOnlyAttribute(int fd) {
-    std::array<std::uint8_t, 4> value{};
-    return (Calls().getAttribute(fd, kNtfsAttributes, value.data(), value.size()) ==
-                static_cast<ssize_t>(value.size()) &&
-            (value[3] & kWindowsReadOnly) != 0) ||
-           hasSambaReadOnlyAttribute(fd);
-}
-
 // Whether the file name in folder has the Windows read-only attribute, looked at as the last
 // check before it is replaced, with its mode and owner: given it during the save, it stays.
 bool nameHasWindowsReadOnlyAttribute(int folder, const std::string& name) {
@@ -501,7 +475,7 @@ bool nameHasWindowsReadOnlyAttribute(int folder, const std::string& name) {
     if (fd < 0) {
         return false;
     }
-    const bool readOnly = hasWindowsReadOnlyAttribute(fd);
+    const bool readOnly = HasWindowsReadOnlyAttribute(fd);
     Calls().close(fd);
     return readOnly;
 }
@@ -914,7 +888,7 @@ Descriptor openForReplacing(const Place& place, const struct stat& status) {
     if (Calls().fstat(old.get(), &now) != 0) {
         throwErrno(errno);
     }
-    if (!sameFile(now, status) || hasWindowsReadOnlyAttribute(old.get())) {
+    if (!sameFile(now, status) || HasWindowsReadOnlyAttribute(old.get())) {
         throwErrno(EACCES);
     }
     return old;

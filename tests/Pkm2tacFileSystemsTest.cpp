@@ -1,11 +1,15 @@
 // pkm2tac saving onto the file systems and folders players have beside the usual ones: FAT and
-// exFAT through FUSE (no file modes, names that ignore case, inode numbers that change), ext4
-// folders made append-only or immutable. Each runs on a real image mounted for the test, which
-// needs root; elsewhere these tests report themselves skipped.
+// exFAT through FUSE (no file modes, names that ignore case, inode numbers that change), NTFS
+// through ntfs-3g (Windows' attributes), sshfs, ext4 folders made append-only or immutable. Each
+// runs on a real image mounted for the test, which needs root; elsewhere these tests report
+// themselves skipped.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "SaveFixtures.h"
 #include "StagedCalls.h"
 #include "TempDir.h"
+#include "WindowsAttributes.h"
 
 namespace velloquin {
 
@@ -93,6 +98,14 @@ TEST(Pkm2tacFileSystems, FoldersAndFileSystemsThatRefusePartsOfASave) {
         {"immutable folder, replacing beyond the file-size limit", ImageKind::Ext4,
          Folder::Immutable, true, true, fileSizeLimit,
          "pkm2tac: m.pkm: mnt/out/m-1.tac: Disk full.\n", After::Old},
+        {"NTFS through ntfs-3g (hard links, no exchange), replacing",
+         ImageKind::Ntfs3g,
+         Folder::Plain,
+         true,
+         true,
+         {},
+         "",
+         After::New},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +230,34 @@ TEST(Pkm2tacFileSystems, AFileIsReplacedUnderTheSpellingTheFolderLists) {
         }
         EXPECT_EQ(FilesUnder(scratch.path() / "mnt"), c.files);
     }
+}
+
+// NTFS through ntfs-3g keeps Windows' read-only attribute beside a mode that allows writing: a
+// file the player marked read-only on Windows is kept, with the attribute, as Windows keeps it.
+TEST(Pkm2tacFileSystems, NtfsKeepsAFileWithTheReadOnlyAttribute) {
+    const TempDir scratch;
+    const MountedImage ntfs(ImageKind::Ntfs3g, scratch.path());
+    if (!ntfs.mounted()) {
+        GTEST_SKIP() << ntfs.whyNotMounted();
+    }
+    WriteBytes(scratch / "m.pkm", MatchOf(BlocksInARow({BlockOf(1)})));
+    const std::string file = scratch / "mnt/m-1.tac";
+    WriteBytes(file, kOld);
+    std::array<std::uint8_t, 4> attributes{};
+    ASSERT_EQ(::getxattr(file.c_str(), kNtfsAttributes, attributes.data(), attributes.size()), 4);
+    attributes[3] |= 0x01;
+    ASSERT_EQ(::setxattr(file.c_str(), kNtfsAttributes, attributes.data(), attributes.size(), 0),
+              0);
+    const ProgramResult result =
+        RunPkm2tacInProcess({"-f", "-t1", "-o", "mnt/m-1", "m.pkm"}, scratch.path());
+    EXPECT_EQ(result.err,
+              "pkm2tac: m.pkm: mnt/m-1.tac: File access denied; the file is read-only.\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(ReadBytes(file), kOld);
+    std::array<std::uint8_t, 4> after{};
+    ASSERT_EQ(::getxattr(file.c_str(), kNtfsAttributes, after.data(), after.size()), 4);
+    EXPECT_EQ(after, attributes);
+    EXPECT_EQ(FilesUnder(scratch.path() / "mnt"), std::vector<std::string>{"m-1.tac"});
 }
 
 // sshfs numbers names, not files: the name the old file is linked aside under comes back with

@@ -91,6 +91,12 @@ void MountedImage::mount(ImageKind kind, const std::filesystem::path& image) {
                 m_why = runTool({"mount.exfat-fuse", m_loopDevice, m_folder});
             }
             break;
+        case ImageKind::Ntfs3g:
+            m_why = runTool({"mkntfs", "-F", "-f", "-q", image});
+            if (m_why.empty()) {
+                m_why = runTool({"ntfs-3g", image, m_folder});
+            }
+            break;
         case ImageKind::Sshfs:
             m_why = serveThroughSshfs(image.parent_path());
             break;

@@ -3,7 +3,8 @@
 // A small file system mounted for one test from an image file, to meet the file systems players
 // save to: ext4 (whose folders can be made append-only or immutable), FAT through fusefat and
 // exFAT through exfat-fuse (FUSE file systems that cannot hold a file's mode, with exFAT's names
-// compared without regard to case); and a folder served through sshfs (which numbers names,
+// compared without regard to case), NTFS through ntfs-3g (a dual-boot player's Windows drive,
+// keeping Windows' attributes); and a folder served through sshfs (which numbers names,
 // not files), by OpenSSH's sftp-server run in place of ssh. Mounting needs root (loop devices,
 // /dev/fuse); elsewhere, or where a tool is missing, the image says why it is not mounted and the
 // test skips.
@@ -13,7 +14,7 @@
 
 namespace velloquin {
 
-enum class ImageKind { Ext4, FuseFat, FuseExfat, Sshfs };
+enum class ImageKind { Ext4, FuseFat, FuseExfat, Ntfs3g, Sshfs };
 
 class MountedImage {
 public:
