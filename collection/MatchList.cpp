@@ -93,7 +93,8 @@ struct MatchWalk {
         if (!IsFolder(name)) {
             addMatch(name);
         } else if (reached.first(name) && !addMatchesUnder(Path(name))) {
-            onProblem({name, "no match (" + std::string(kMatchExtension) + ") in the folder",
+            onProblem({name,
+                       std::string("no match (").append(kMatchExtension).append(") in the folder"),
                        MatchListProblem::Kind::HoldsNoMatch});
         }
     }
